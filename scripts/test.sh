@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every test of the build folder given (default: build). With CI=true it also
+# builds and runs the suite with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs each fuzz target for 30 seconds. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+jobs=$(nproc)
+
+scripts/check-layers.sh
+
+echo "== tests ($build)"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+if [[ "${CI:-}" == true ]]; then
+  echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORIVA_WERROR=ON \
+    -DMORIVA_SANITIZE=ON >/dev/null
+  cmake --build build-asan
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
+  echo "== fuzz targets"
+  scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+fi
+echo "== all tests passed"

@@ -1,0 +1,66 @@
+#include "base/error_log.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/shell.h"
+#include "platform/text.h"
+
+namespace base {
+
+c_error_log::c_error_log(platform::Shell& shell, const platform::Text& text)
+    : shell_(shell), text_(text) {}
+
+std::string c_error_log::LogFilePath() {
+  std::string folder = shell_.localAppDataFolder();
+  if (!folder.empty()) {
+    folder += "/ORV";
+    shell_.createFolder(folder);
+    folder += "/Moriva";
+    shell_.createFolder(folder);
+  }
+  if (folder.empty() || !shell_.isFolder(folder)) folder = shell_.programFolder();
+  return folder + "/Error.log";
+}
+
+std::string c_error_log::FormatRecord(std::string_view stamp, std::string_view className,
+                                      std::string_view module, std::string_view text) {
+  std::string record;
+  record.reserve(64 + className.size() + module.size() + text.size());
+  record.append(stamp).append("\r\n");
+  record.append("Class \xEF\xBC\x9A").append(className).append("\r\n");
+  record.append("Module\xEF\xBC\x9A").append(module).append("\r\n");
+  record.append("Error \xEF\xBC\x9A").append(text).append("\r\n");
+  record.append("\r\n");
+  return record;
+}
+
+void c_error_log::Write_ErrorLog(std::string_view className, std::string_view module,
+                                 std::string_view text) noexcept {
+  try {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+    const std::string bytes = text_.toCp932(FormatRecord(stamp, className, module, text));
+    const std::string path = LogFilePath();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    // O_APPEND makes the one write land whole at the end, even with two writers.
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+    ::close(fd);
+  } catch (...) {
+    // Logging must never disturb the operation that failed.
+  }
+}
+
+}  // namespace base

@@ -1,0 +1,78 @@
+#include "base/wave_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace base {
+
+ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out) {
+  using platform::ChunkInfo;
+  using platform::FourCC;
+  out = WaveLayout{};
+  const int64_t fileSize = file.size();
+  if (fileSize < 0 || file.seek(0, SEEK_SET) != 0) return kRcNoRiff;
+
+  ChunkInfo riff;
+  riff.formType = FourCC('W', 'A', 'V', 'E');
+  if (file.descend(riff, nullptr, platform::Find::Riff) != platform::kRiffOk) return kRcNoRiff;
+  out.riff = riff;
+
+  // The chunks are searched within the RIFF chunk; one whose length is still 0 (never
+  // finished), too short for its form type, or past the end of the file extends to
+  // the end of the file.
+  ChunkInfo parent = riff;
+  const int64_t riffRoom = fileSize - int64_t(riff.dataOffset);
+  if (riff.size < 4 || int64_t(riff.size) > riffRoom)
+    parent.size = uint32_t(std::min<int64_t>(riffRoom, UINT32_MAX));
+  const int64_t contents = int64_t(riff.dataOffset) + 4;
+
+  ChunkInfo fmt;
+  fmt.id = FourCC('f', 'm', 't', ' ');
+  if (file.seek(contents, SEEK_SET) != contents ||
+      file.descend(fmt, &parent, platform::Find::Chunk) != platform::kRiffOk)
+    return kRcNoFmt;
+  out.fmtLength = fmt.size;
+  if (fmt.size < 16) return kRcFormatRead;
+  uint8_t block[kFormatBlockBytes] = {};
+  const int32_t want = int32_t(std::min<uint32_t>(fmt.size, kFormatBlockBytes));
+  if (file.read(block, want) != want) return kRcFormatRead;
+  out.format = DecodeWaveFormat(block, size_t(want));
+
+  ChunkInfo data;
+  data.id = FourCC('d', 'a', 't', 'a');
+  if (file.seek(contents, SEEK_SET) != contents ||
+      file.descend(data, &parent, platform::Find::Chunk) != platform::kRiffOk)
+    return kRcNoData;
+  out.data = data;
+  out.dataOffset = data.dataOffset;
+  out.storedDataLength = data.size;
+
+  const int64_t present = std::max<int64_t>(0, fileSize - int64_t(data.dataOffset));
+  const uint32_t frame = out.format.blockAlign > 0 ? out.format.blockAlign : 1;
+  auto wholeFrames = [&](int64_t n) {
+    n = std::min<int64_t>(n, UINT32_MAX);
+    return uint32_t(n - n % frame);
+  };
+  if (int64_t(data.size) > present) {
+    out.dataLength = wholeFrames(present);
+    out.recovered = true;
+  } else if (data.size == 0 && riff.size == 0 && present > 0) {
+    out.dataLength = wholeFrames(present);
+    out.recovered = true;
+  } else {
+    out.dataLength = data.size;
+  }
+
+  const int64_t storedEnd = int64_t(data.dataOffset) + data.size + (data.size & 1u);
+  out.dataLast = out.recovered || storedEnd >= fileSize;
+  const WaveFormat& f = out.format;
+  out.canonical = !out.recovered && out.dataLast && f.formatTag == 1 && IsRecordingFormat(f) &&
+                  f.avgBytesPerSec == kBytesPerSecond && f.blockAlign == 2 && (data.size & 1u) == 0 &&
+                  riff.dataOffset == 8 && out.fmtLength == 16 && out.dataOffset == kHeaderBytes &&
+                  int64_t(riff.size) == fileSize - 8;
+
+  if (file.seek(out.dataOffset, SEEK_SET) != int64_t(out.dataOffset)) return kRcNoData;
+  return IsRecordingFormat(out.format) ? kRcOk : kRcNotRecordingFormat;
+}
+
+}  // namespace base
