@@ -105,6 +105,10 @@ class RiffFile {
   int sync();
   // Cuts or extends the file to length bytes.
   int truncate(int64_t length);
+  // Copies n bytes from the current position of source to the current position of
+  // this file, advancing both, in the kernel where it can. Gives the bytes copied
+  // (fewer when source ends or a write fails), or -1.
+  int64_t copyFrom(RiffFile& source, int64_t n);
 
  private:
   int fd_ = -1;

@@ -35,7 +35,7 @@ class Shell {
   virtual bool deleteFile(const std::string& path) = 0;
   // Renames, replacing an existing target (atomically on the same file system).
   virtual bool renameFile(const std::string& from, const std::string& to) = 0;
-  // Moves a file to the user's trash (freedesktop trash specification).
+  // Moves a file to the user's trash (the freedesktop.org trash layout).
   virtual bool moveToTrash(const std::string& path) = 0;
 };
 

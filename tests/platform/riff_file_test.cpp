@@ -109,3 +109,23 @@ TEST(RiffFile, CreateTruncatesAndReadWriteKeeps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RiffFile, CopyFromMovesBothPositions) {
+  TempDir dir;
+  WriteFile(dir.file("src"), "0123456789");
+  platform::RiffFile in, out;
+  ASSERT_EQ(in.open(dir.file("src"), platform::OpenMode::Read), platform::kRiffOk);
+  ASSERT_EQ(out.open(dir.file("dst"), platform::OpenMode::Create), platform::kRiffOk);
+  ASSERT_EQ(out.write("ab", 2), 2);
+  ASSERT_EQ(in.seek(3, SEEK_SET), 3);
+  EXPECT_EQ(out.copyFrom(in, 4), 4);
+  EXPECT_EQ(in.tell(), 7);
+  EXPECT_EQ(out.tell(), 6);
+  EXPECT_EQ(out.copyFrom(in, 100), 3) << "only what the source holds";
+  out.close();
+  EXPECT_EQ(ReadFile(dir.file("dst")), "ab3456789");
+}
+
+}  // namespace

@@ -107,8 +107,22 @@ bool FileShell::copyFile(const std::string& from, const std::string& to, bool fa
     return false;
   }
   bool ok = true;
+  // In the kernel where it can (a reflink on file systems that share extents); by
+  // hand where it cannot.
+  bool kernelCopy = true;
+  for (off_t copied = 0;;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      kernelCopy = false;
+      break;
+    }
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    copied += n;
+  }
   static thread_local char buffer[1 << 20];
-  for (;;) {
+  while (!kernelCopy && ok) {
     ssize_t r = ::read(in, buffer, sizeof buffer);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) ok = false;

@@ -1,6 +1,6 @@
 #pragma once
 // FileShell: the Shell's file operations over POSIX calls (the trash by the
-// freedesktop trash specification), with the per-user folders given at construction.
+// freedesktop.org trash layout), with the per-user folders given at construction.
 // Tests construct it on a temporary folder; the program uses QtShell, which finds
 // the folders of the desktop session. Engine thread only.
 

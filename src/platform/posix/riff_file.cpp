@@ -1,5 +1,6 @@
 #include "platform/riff_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -95,7 +96,9 @@ int RiffFile::open(const std::string& path, OpenMode mode) {
     ::close(fd);
     return kRiffCannotOpen;
   }
-  if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) {
+  // Only a file with contents is cut: truncating an empty file would mark it for a
+  // flush on close on some file systems, for nothing.
+  if (mode == OpenMode::Create && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return kRiffCannotOpen;
   }
@@ -258,6 +261,38 @@ int RiffFile::sync() {
 int RiffFile::truncate(int64_t length) {
   if (fd_ < 0 || length < 0) return kRiffCannotWrite;
   return ::ftruncate(fd_, off_t(length)) == 0 ? kRiffOk : kRiffCannotWrite;
+}
+
+int64_t RiffFile::copyFrom(RiffFile& source, int64_t n) {
+  if (fd_ < 0 || source.fd_ < 0 || n < 0) return -1;
+  off_t in = ::lseek(source.fd_, 0, SEEK_CUR), out = ::lseek(fd_, 0, SEEK_CUR);
+  if (in < 0 || out < 0) return -1;
+  int64_t done = 0;
+  bool kernel = true;
+  while (done < n && kernel) {
+    ssize_t r = ::copy_file_range(source.fd_, &in, fd_, &out, size_t(n - done), 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      kernel = false;
+      break;
+    }
+    if (r <= 0) break;
+    done += r;
+  }
+  if (kernel) {
+    if (::lseek(source.fd_, in, SEEK_SET) < 0 || ::lseek(fd_, out, SEEK_SET) < 0) return -1;
+    return done;
+  }
+  uint8_t buffer[65536];
+  while (done < n) {
+    int32_t want = int32_t(std::min<int64_t>(n - done, int64_t(sizeof buffer)));
+    int32_t got = source.read(buffer, want);
+    if (got <= 0) break;
+    int32_t put = write(buffer, got);
+    if (put > 0) done += put;
+    if (put != got) break;
+  }
+  return done;
 }
 
 int SyncFolder(const std::string& folder) {

@@ -1,0 +1,104 @@
+#pragma once
+// c_play_wave_file_operation: the player. Owns the open book file (read only, or
+// read-write when the book is open for recording, so that the recorder can write
+// into it) and one playback device. It plays a byte range of the data chunk through
+// ten circulating buffers of 0.1 s, as silence in silence mode, with one buffer
+// replaced by the beep sample on request, each buffer through the speed changer
+// when the speed is not x1.00, and reports the end of the range (19).
+//
+// Made at start-up with the reporter, the audio system and the shell (the beep
+// sample is found relative to the program), which outlive it. Engine thread only.
+// Failures show the code's box and return the code; the player writes no log.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/speed_changer.h"
+#include "audio/wave_buffer_base.h"
+#include "base/open_wave_view.h"
+#include "platform/audio_system.h"
+
+namespace platform {
+class Shell;
+}
+
+namespace audio {
+
+inline constexpr uint32_t kNoBeep = 0xFFFF;
+inline constexpr uint32_t kToDataEnd = 0xFFFFFFFF;  // m_EndPos: to the end of the data
+inline constexpr uint32_t kBeepBytes = 4410;
+
+class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenWaveView {
+ public:
+  c_play_wave_file_operation(base::c_reporter& reporter, platform::AudioSystem& audio,
+                             platform::Shell& shell);
+  ~c_play_wave_file_operation() override;
+
+  // Clears the file and device fields, creates the heap and the buffers, and loads
+  // the beep sample (60 when it is missing or shorter than 4410 bytes).
+  base::ResultCode Play_Init();
+  // Forgets the file and the device (the caller has closed them), clears the
+  // positions and silence mode, resets the speed changer.
+  base::ResultCode Play_Clear();
+
+  // Opens path for reading (openMode 1: reading and writing) and reads its layout.
+  // 0, or 13 when it is not the recording format (no box; it stays open and playable).
+  base::ResultCode WaveFile_Open(const std::string& path, int32_t openMode);
+  // 14 on failure (no box).
+  base::ResultCode WaveFile_Close();
+
+  base::ResultCode WaveOutDevice_Query(int deviceId);
+  // Sets the speed changer from speedType (1..7) and opens the device in the file's
+  // format (type 7: at twice its sample rate); finished buffers are posted to notify.
+  base::ResultCode WaveOutDevice_Open(int deviceId, platform::EventSink* notify, int32_t speedType);
+  base::ResultCode WaveOutDevice_Close();
+
+  // Plays the data from byte start up to end (kToDataEnd: the end of the data);
+  // beepIndex 0..9 makes that buffer the beep (kNoBeep: none). 19 when the range ran
+  // out while the first buffers were filled.
+  base::ResultCode PlayWave(uint32_t start, uint32_t end, int32_t silence, uint32_t beepIndex);
+  // Refills a buffer that came back and queues it again; step = 4410, the source
+  // bytes a buffer advances whatever the speed. 24: already taken back; 19: the
+  // range is used up (the buffer stays out).
+  base::ResultCode Cont_PlayWave(platform::DeviceHandle device, platform::WaveHeader* header,
+                                 bool beep, uint32_t& step);
+  // Stops at once and takes every buffer back; 0 at once with the device closed.
+  base::ResultCode Play_Reset();
+  // 1 pauses, anything else resumes.
+  base::ResultCode Play_Pause(int32_t flag);
+  base::ResultCode Get_OutDevice_Status() const;  // 27 open, 28 not
+  base::ResultCode Get_Play_Status() const;       // 29 buffers queued, 19 none
+  base::ResultCode Set_PlayEnd(uint32_t end);
+  base::ResultCode Set_SilenceMode(int32_t flag);
+  uint32_t Get_ReadPos() const { return m_ReadPos; }
+
+  // One block of at most 4410 bytes into header (19 when the range is used up).
+  base::ResultCode Read_Block(platform::WaveHeader* header, bool beep);
+
+  // OpenWaveView, for the phrase manager.
+  base::ResultCode Get_FileHandle(platform::RiffFile*& file) override;
+  uint32_t Get_DataLength() const override;
+  uint32_t Get_DataOffset() const override;
+
+  // Where the beep sample is read from: <program folder>/../share/moriva/beep.data.
+  std::string BeepPath() const;
+
+  uint32_t m_DataLength = 0;
+  std::unique_ptr<platform::PlaybackDevice> m_hWaveOut;
+  uint32_t m_EndPos = 0;
+  uint32_t m_ReadPos = 0;
+  int32_t m_SilenceMode = 0;
+  int16_t m_Beep[kBeepBytes / 2] = {};
+  std::unique_ptr<c_speed_changer> m_pSpeed;
+
+ private:
+  // Passes the block in header through the speed changer when its ratio is not 1.0.
+  void SpeedChange(platform::WaveHeader& header);
+  base::ResultCode LoadBeep();
+
+  platform::AudioSystem& m_Audio;
+  platform::Shell& m_Shell;
+};
+
+}  // namespace audio

@@ -1,0 +1,288 @@
+// The player on the simulated playback device: what it hands to the device for a
+// range, the last short block, silence mode, the beep, the speeds and the line
+// output, pause and reset, the beep sample file, and its failure codes.
+
+#include <gtest/gtest.h>
+
+#include "audio/play_wave_file_operation.h"
+#include "audio_fixture.h"
+#include "base/result_code.h"
+#include "platform/sim/sim_playback_device.h"
+#include "speed_reference.h"
+
+using audio::c_play_wave_file_operation;
+using audio::kNoBeep;
+using audio::kToDataEnd;
+using platform::SimFault;
+using namespace testing_support;
+
+namespace {
+
+class PlayerTest : public AudioTest {
+ public:
+  PlayerTest() : player(services.reporter, sim, services.shell) {}
+
+  void Open(const std::vector<int16_t>& samples, int speed = 2) {
+    WriteFile(book, RecordingWav(samples));
+    ASSERT_EQ(player.Play_Init(), 0);
+    ASSERT_EQ(player.WaveFile_Open(book, 0), 0);
+    ASSERT_EQ(player.WaveOutDevice_Query(-1), 0);
+    ASSERT_EQ(player.WaveOutDevice_Open(-1, &queue, speed), 0);
+  }
+  // Hands notifications back to the player until the range has played; the results.
+  std::vector<base::ResultCode> PlayOut(int limit = 100000) {
+    std::vector<base::ResultCode> results;
+    while (player.Get_Play_Status() == base::kRcPlaying && limit-- > 0) {
+      for (auto& e : Deliver(1)) {
+        uint32_t step = 0;
+        results.push_back(player.Cont_PlayWave(e.device, e.header, false, step));
+        EXPECT_EQ(step, 4410u);
+      }
+    }
+    return results;
+  }
+  std::vector<int16_t> Played() {
+    std::vector<uint8_t> b = sim.played();
+    return AsSamples(std::string(b.begin(), b.end()));
+  }
+
+  std::string book = dir.file("book.wav");
+  c_play_wave_file_operation player;
+};
+
+class PlayerProbe : public PlayerTest {
+  void TestBody() override {}
+};
+
+TEST_F(PlayerTest, PlaysTheRangeAndAShortLastBlock) {
+  const std::vector<int16_t> s = Ramp(22050 * 3 + 500);
+  Open(s);
+  ASSERT_EQ(player.PlayWave(8820, kToDataEnd, 0, kNoBeep), 0);
+  EXPECT_EQ(player.m_QueuedCount, 10);
+  std::vector<base::ResultCode> r = PlayOut();
+  // 29 blocks after 8820 bytes; the last one is 1000 bytes. Refills stop at 19.
+  ASSERT_EQ(r.size(), 29u);
+  EXPECT_EQ(std::count(r.begin(), r.end(), 0), 19);
+  EXPECT_EQ(std::count(r.begin(), r.end(), base::kRcPlayEnd), 10);
+  EXPECT_EQ(Played(), std::vector<int16_t>(s.begin() + 4410, s.end()));
+  EXPECT_EQ(sim.playedBuffers().back().length, 1000u);
+  EXPECT_EQ(player.Get_ReadPos(), uint32_t(s.size() * 2));
+}
+
+TEST_F(PlayerTest, AnEmptyRangeQueuesNothing) {
+  Open(Ramp(22050));
+  EXPECT_EQ(player.PlayWave(4410, 4410, 0, kNoBeep), base::kRcPlayEnd);
+  EXPECT_EQ(player.m_QueuedCount, 0);
+  EXPECT_EQ(player.Get_Play_Status(), base::kRcPlayEnd);
+  EXPECT_EQ(sim.deliver(1), 0);
+}
+
+TEST_F(PlayerTest, SilenceModePlaysZerosForTheWholeRangeOfShortData) {
+  Open(Ramp(2205 + 10));  // a little more than one block
+  ASSERT_EQ(player.PlayWave(0, 22050, 1, kNoBeep), base::kRcPlayEnd);  // 5 blocks, then the end
+  EXPECT_EQ(player.m_QueuedCount, 5);
+  PlayOut();
+  EXPECT_EQ(Played(), std::vector<int16_t>(11025, 0));
+  EXPECT_EQ(sim.playedBuffers().size(), 5u);
+}
+
+TEST_F(PlayerTest, TheBeepReplacesTheBufferItIsAskedFor) {
+  const std::vector<int16_t> s = Ramp(22050 * 2);
+  Open(s);
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, 1), 0);  // the second of the first ten
+  bool first = true;
+  while (player.Get_Play_Status() == base::kRcPlaying) {
+    for (auto& e : Deliver(1)) {
+      uint32_t step;
+      player.Cont_PlayWave(e.device, e.header, first, step);  // the first refill: block 10
+      first = false;
+    }
+  }
+  std::vector<int16_t> want = s;
+  const std::vector<int16_t> beep = AsSamples(BeepBytes());
+  std::copy(beep.begin(), beep.end(), want.begin() + 2205);
+  std::copy(beep.begin(), beep.end(), want.begin() + 10 * 2205);
+  EXPECT_EQ(Played(), want);
+}
+
+TEST_F(PlayerTest, ABeepOnAShortBlockKeepsTheBlocksLength) {
+  const std::vector<int16_t> s = Ramp(2205 + 50);
+  Open(s);
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, 1), base::kRcPlayEnd);  // two blocks, then the end
+  EXPECT_EQ(player.m_QueuedCount, 2);
+  Deliver(2);
+  std::vector<int16_t> want(s.begin(), s.begin() + 2205);
+  const std::vector<int16_t> beep = AsSamples(BeepBytes());
+  want.insert(want.end(), beep.begin(), beep.begin() + 50);
+  EXPECT_EQ(Played(), want);
+}
+
+TEST_F(PlayerTest, EverySpeedHandsTheDeviceTheSpeedChangedBlocks) {
+  const std::vector<int16_t> s = SpeechLike(22050 * 6 + 1234, 5);
+  for (int type : {1, 3, 4, 5, 6}) {
+    PlayerProbe t;
+    t.Open(s, type);
+    ASSERT_EQ(t.player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
+    t.PlayOut();
+    EXPECT_EQ(t.Played(), ReferencePlayback(s, type))
+        << type;
+  }
+}
+
+TEST_F(PlayerTest, SpeedChangedSamplesStopAtMinus32767) {
+  Open(std::vector<int16_t>(22050, -32768), 3);
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
+  PlayOut();
+  std::vector<int16_t> got = Played();
+  EXPECT_EQ(std::count(got.begin(), got.end(), int16_t(-32768)), 0);
+  EXPECT_GT(std::count(got.begin(), got.end(), int16_t(-32767)), 10000);
+}
+
+TEST_F(PlayerTest, LineOutputOpensTheDeviceAtTwiceTheRateAndPlaysTheDataUnchanged) {
+  const std::vector<int16_t> s = Ramp(22050);
+  Open(s, 7);
+  const platform::PcmFormat f = sim.openedPlaybackFormats().back();
+  EXPECT_EQ(f.samplesPerSec, 44100u);
+  EXPECT_EQ(f.avgBytesPerSec, 44100u);
+  EXPECT_EQ(f.blockAlign, 2u);
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
+  PlayOut();
+  EXPECT_EQ(Played(), s);
+  EXPECT_EQ(sim.now(), 500'000'000);  // one second of data in half a second
+}
+
+TEST_F(PlayerTest, AnotherFormatOpensWith13AndPlays) {
+  Bytes body;
+  std::vector<int16_t> s = Ramp(8820);
+  body.chunk("fmt ", FormatBlock(1, 2, 44100, 16)).chunk("data", Bytes().samples(s));
+  WriteFile(book, RiffWave(body));
+  ASSERT_EQ(player.Play_Init(), 0);
+  ASSERT_EQ(player.WaveFile_Open(book, 0), base::kRcNotRecordingFormat);
+  ASSERT_EQ(player.WaveOutDevice_Query(-1), 0);
+  ASSERT_EQ(player.WaveOutDevice_Open(-1, &queue, 2), 0);
+  EXPECT_EQ(sim.openedPlaybackFormats().back().channels, 2u);
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), base::kRcPlayEnd);  // 4 blocks
+  PlayOut();
+  EXPECT_EQ(Played(), s);
+}
+
+TEST_F(PlayerTest, PauseHoldsTheDeviceAndResumeGoesOn) {
+  Open(Ramp(22050));
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
+  ASSERT_EQ(player.Play_Pause(1), 0);
+  EXPECT_TRUE(sim.playback()->paused());
+  EXPECT_EQ(sim.deliver(1), 0);
+  ASSERT_EQ(player.Play_Pause(0), 0);
+  EXPECT_EQ(PlayOut().size(), 10u);
+  EXPECT_EQ(Played(), Ramp(22050));
+}
+
+TEST_F(PlayerTest, ResetTakesEveryBufferBackAndLateNotificationsAreRefused) {
+  Open(Ramp(22050 * 3));
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
+  PlayOut(3);
+  ASSERT_EQ(player.Play_Reset(), 0);
+  EXPECT_EQ(player.m_QueuedCount, 0);
+  EXPECT_EQ(player.Get_Play_Status(), base::kRcPlayEnd);
+  std::vector<platform::DeviceEvent> late = Drain();
+  EXPECT_EQ(late.size(), 10u);
+  for (auto& e : late) {
+    uint32_t step = 9;
+    EXPECT_EQ(player.Cont_PlayWave(e.device, e.header, false, step), base::kRcBufferNotDone);
+    EXPECT_EQ(step, 0u);
+  }
+  // The device plays again at once after a reset, even if it was paused.
+  ASSERT_EQ(player.PlayWave(0, 4410, 0, kNoBeep), base::kRcPlayEnd);
+  ASSERT_EQ(player.Play_Pause(1), 0);
+  ASSERT_EQ(player.Play_Reset(), 0);
+  Drain();
+  ASSERT_EQ(player.PlayWave(0, 4410, 0, kNoBeep), base::kRcPlayEnd);
+  EXPECT_EQ(PlayOut().size(), 1u);
+}
+
+TEST_F(PlayerTest, BeepSampleMissingOrShortFailsInitWith60) {
+  for (std::string content : {std::string(), std::string(4409, 'x')}) {
+    PlayerProbe t;
+    if (content.empty()) std::filesystem::remove(t.dir.path() + "/share/moriva/beep.data");
+    else WriteFile(t.dir.path() + "/share/moriva/beep.data", content);
+    t.services.prompter.expect(std::string(base::ResultMessage(base::kRcBeep)), platform::Answer::Ok);
+    EXPECT_EQ(t.player.Play_Init(), base::kRcBeep);
+    EXPECT_EQ(t.services.prompter.pending(), 0u);
+    EXPECT_EQ(t.services.logText(), "");  // the player shows, it does not log
+  }
+}
+
+TEST_F(PlayerTest, TheBeepIsFoundBesideTheProgramNotInTheCurrentFolder) {
+  EXPECT_EQ(player.BeepPath(), dir.path() + "/program/../share/moriva/beep.data");
+}
+
+TEST(PlayerFailures, ShowTheirCode) {
+  struct Case {
+    const char* name;
+    std::function<base::ResultCode(PlayerTest&)> run;
+    base::ResultCode code;
+  };
+  auto open = [](PlayerTest& t) { t.Open(Ramp(22050 * 3)); };
+  auto play = [=](PlayerTest& t) { open(t); return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep); };
+  auto cont = [=](PlayerTest& t, SimFault fault) {
+    play(t);
+    t.sim.failNext(fault);
+    std::vector<platform::DeviceEvent> e = t.Deliver(1);
+    uint32_t step;
+    return t.player.Cont_PlayWave(e[0].device, e[0].header, false, step);
+  };
+  auto file = [](PlayerTest& t, const std::string& bytes) {
+    WriteFile(t.book, bytes);
+    t.player.Play_Init();
+    return t.player.WaveFile_Open(t.book, 0);
+  };
+  Case cases[] = {
+      {"open twice", [=](PlayerTest& t) { open(t); return t.player.WaveFile_Open(t.book, 0); }, base::kRcFileAlreadyOpen},
+      {"empty path", [](PlayerTest& t) { return t.player.WaveFile_Open("", 0); }, base::kRcFileName},
+      {"missing", [](PlayerTest& t) { return t.player.WaveFile_Open(t.dir.file("none.wav"), 0); }, base::kRcWaveOpen},
+      {"no RIFF", [=](PlayerTest& t) { return file(t, "hello there"); }, base::kRcNoRiff},
+      {"no fmt", [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("data", Bytes().zeros(4)))); }, base::kRcNoFmt},
+      {"short fmt", [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("fmt ", Bytes().zeros(8)))); }, base::kRcFormatRead},
+      {"no data", [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("fmt ", FormatBlock(1, 1, 22050, 16)))); }, base::kRcNoData},
+      {"query", [=](PlayerTest& t) { file(t, RecordingWav({1})); t.sim.failNext(SimFault::QueryPlayback); return t.player.WaveOutDevice_Query(-1); }, base::kRcPlayQuery},
+      {"open device twice", [=](PlayerTest& t) { open(t); return t.player.WaveOutDevice_Open(-1, &t.queue, 2); }, base::kRcPlayAlreadyOpen},
+      {"speed type", [=](PlayerTest& t) { file(t, RecordingWav({1})); return t.player.WaveOutDevice_Open(-1, &t.queue, 8); }, base::kRcFailed},
+      {"open device", [=](PlayerTest& t) { file(t, RecordingWav({1})); t.sim.failNext(SimFault::OpenPlayback); return t.player.WaveOutDevice_Open(-1, &t.queue, 2); }, base::kRcPlayOpen},
+      {"prepare", [=](PlayerTest& t) { open(t); t.sim.failNext(SimFault::PlaybackPrepare); return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep); }, base::kRcPlayPrepare},
+      {"write", [=](PlayerTest& t) { open(t); t.sim.failNext(SimFault::PlaybackWrite); return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep); }, base::kRcPlayWrite},
+      {"read", [=](PlayerTest& t) { open(t); t.player.m_DataLength = 1000000; return t.player.PlayWave(22050 * 6, kToDataEnd, 0, kNoBeep); }, base::kRcWaveRead},
+      {"refill unprepare", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackUnprepare); }, base::kRcPlayUnprepare},
+      {"refill prepare", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackPrepare); }, base::kRcPlayPrepare},
+      {"refill write", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackWrite); }, base::kRcPlayWrite},
+      {"no buffer queued", [=](PlayerTest& t) { play(t); t.player.m_QueuedCount = 0; std::vector<platform::DeviceEvent> e = t.Deliver(1); uint32_t s; return t.player.Cont_PlayWave(e[0].device, e[0].header, false, s); }, base::kRcNoQueuedBuffer},
+      {"reset", [=](PlayerTest& t) { play(t); t.sim.failNext(SimFault::PlaybackReset); return t.player.Play_Reset(); }, base::kRcPlayReset},
+      {"pause", [=](PlayerTest& t) { play(t); t.sim.failNext(SimFault::PlaybackPause); return t.player.Play_Pause(1); }, base::kRcPause},
+      {"resume", [=](PlayerTest& t) { play(t); t.sim.failNext(SimFault::PlaybackRestart); return t.player.Play_Pause(0); }, base::kRcResume},
+      {"pause closed", [](PlayerTest& t) { return t.player.Play_Pause(1); }, base::kRcPlayNotOpen},
+      {"close device", [=](PlayerTest& t) { open(t); t.sim.failNext(SimFault::PlaybackClose); return t.player.WaveOutDevice_Close(); }, base::kRcPlayClose},
+  };
+  for (Case& c : cases) {
+    PlayerProbe t;
+    t.services.prompter.expect(std::string(base::ResultMessage(c.code)), platform::Answer::Ok);
+    EXPECT_EQ(c.run(t), c.code) << c.name;
+    EXPECT_EQ(t.services.prompter.pending(), 0u) << c.name;
+    EXPECT_EQ(t.services.logText(), "") << c.name;
+  }
+}
+
+TEST_F(PlayerTest, StatusesAndTheViewOfTheOpenFile) {
+  EXPECT_EQ(player.Get_OutDevice_Status(), base::kRcPlayNotOpen);
+  EXPECT_EQ(player.Get_DataLength(), 0u);
+  Open(Ramp(1000));
+  EXPECT_EQ(player.Get_OutDevice_Status(), base::kRcPlayDeviceOpen);
+  EXPECT_EQ(player.Get_DataLength(), 2000u);
+  EXPECT_EQ(player.Get_DataOffset(), 44u);
+  platform::RiffFile* f = nullptr;
+  EXPECT_EQ(player.Get_FileHandle(f), 0);
+  EXPECT_TRUE(f && f->isOpen());
+  EXPECT_EQ(player.WaveOutDevice_Close(), 0);
+  EXPECT_EQ(player.WaveFile_Close(), 0);
+  EXPECT_EQ(player.Get_DataLength(), 0u);
+}
+
+}  // namespace
