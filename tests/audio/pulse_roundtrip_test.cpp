@@ -16,6 +16,7 @@
 #include "audio/play_wave_file_operation.h"
 #include "audio/rec_wave_file_operation.h"
 #include "audio_fixture.h"
+#include "pulse_lock.h"
 #include "base/result_code.h"
 #include "speed_reference.h"
 
@@ -52,30 +53,6 @@ double Rms(const int16_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
   return std::sqrt(sum / double(n ? n : 1));
 }
-
-// The server's null sink is shared: tests that play into it would hear each other,
-// so each one holds a lock beside the server's socket (or in the tests' private
-// temporary folder) while it runs, whichever process runs it.
-class ServerLock {
- public:
-  ServerLock() {
-    const char* tmp = std::getenv("MORIVA_TEST_TMP");
-    std::string path = tmp && *tmp ? std::string(tmp) + "/pulse-test.lock" : "";
-    if (const char* server = std::getenv("PULSE_SERVER"); server && std::string(server).rfind("unix:", 0) == 0) {
-      std::string socket = std::string(server).substr(5);
-      path = socket.substr(0, socket.rfind('/') + 1) + "moriva-test.lock";
-    }
-    if (path.empty()) return;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~ServerLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The player and the recorder on the server's default devices, one event queue, and
 // a pump that hands each notification to the one it belongs to.
