@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kClass = "c_wave_audio_manage";
 constexpr uint32_t kLead = 220500;          // the pre-roll: 5 s
 constexpr uint32_t kLeadAudioOnly = 8820;   // IN at 4.8 s or later: no silence
-constexpr uint32_t kNoBudget = 0xFFFFFFFF;  // the rehearsal's capture: no budget
 
 bool PreRollMode(int32_t mode) {
   return mode == kModeRehearseInOut || mode == kModeRehearseIn || mode == kModeOverwriteInOut ||
