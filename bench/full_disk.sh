@@ -15,7 +15,7 @@ mount -t tmpfs -o size=7m tmpfs "$dir/disk"
 trap 'umount "$dir/disk"; rm -rf "$dir"' EXIT
 export XDG_CACHE_HOME="$dir/cache" XDG_DATA_HOME="$dir/data"
 sox -n -r 22050 -c 1 -b 16 "$dir/unit.wav" synth 1 sine 330 gain -12 pad 0 1
-sox "$dir/unit.wav" "$dir/disk/book.wav" repeat 16     # 34 s, 3 MB
+sox "$dir/unit.wav" "$dir/disk/book.wav" repeat 34     # 70 s, 3.1 MB
 cp "$dir/disk/book.wav" "$dir/orig.wav"
 sox -n -r 22050 -c 1 -b 16 "$dir/take.wav" synth 10 whitenoise gain -20
 printf 'inout 3 5\nplay 0 9\nrun 400\nstop\n' | "$tool" desk --audio=sim --checkpoint-pause 0 \
