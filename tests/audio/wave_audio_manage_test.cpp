@@ -270,3 +270,72 @@ TEST_F(ManageTest, OnePhrasePlaysWithoutItsLastTenth) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace manage_testing;
+using base::kRcOk;
+
+// Phrases [0, 0.1 s, 1.3 s, 2.7 s]; the file is 3.8 s.
+const std::string kFour = "..+++++......." "+++++........." "++++++++++";
+
+TEST_F(ManageTest, PlayingToOutGoesOnWithTheWholeOutPhrase) {
+  const std::vector<int16_t> samples = BookBlocks(kFour);
+  Open(samples);
+  ASSERT_EQ(Phrases(), (std::vector<uint32_t>{0, B, 13 * B, 27 * B}));
+  auto& m = engine->manager;
+  InOut(0xFFFF, 3);
+  ASSERT_EQ(m.Play_Preparation(0, base::kModePlayToOut), kRcOk);
+  ASSERT_GE(StepsUntilState(base::kStatePostRoll), 0);
+  RunToEnd();
+  ASSERT_TRUE(ended);
+  const std::vector<uint8_t> played = sim->played();
+  EXPECT_TRUE(Same(std::string(played.begin(), played.end()), Bytes(samples)));
+}
+
+TEST_F(ManageTest, ARehearsalPlaysTheOutPhraseWithoutItsLastTenthAfterTheSilence) {
+  const std::vector<int16_t> samples = BookBlocks(kFour);
+  Open(samples);
+  auto& m = engine->manager;
+  InOut(1, 3);
+  ASSERT_EQ(m.Play_Preparation(0, base::kModeRehearseInOut), kRcOk);
+  ASSERT_GE(StepsUntilState(base::kStateRehearsal), 0);
+  ASSERT_GE(StepsUntilState(base::kStatePostRoll), 0);
+  RunToEnd();
+  ASSERT_TRUE(ended);
+  const std::vector<uint8_t> played = sim->played();
+  // 5 s of lead, the silence from IN to OUT, then OUT to its end less 0.1 s.
+  ASSERT_EQ(played.size(), (50 + 26 + 10) * B);
+  EXPECT_TRUE(Same(std::string(played.begin() + 50 * B, played.begin() + 76 * B), std::string(26 * B, '\0')));
+  EXPECT_TRUE(Same(std::string(played.begin() + 76 * B, played.end()), Bytes(samples, 27 * S, 10 * S)));
+}
+
+TEST_F(ManageTest, AnOverwriteFromThePositionToOutStopsThere) {
+  const std::vector<int16_t> samples = BookBlocks(kFour);
+  const std::vector<int16_t> mic = MicBlocks(100);
+  Open(samples, mic);
+  auto& m = engine->manager;
+  InOut(0xFFFF, 2);
+  ASSERT_EQ(m.Rec_Preparation(5 * B, base::kModeOverwriteToOut), kRcOk);
+  Steps(10);  // one skipped, eight written, then the budget is used up
+  EXPECT_EQ(m.m_State, base::kStateLimitedPostRoll);
+  RunToEnd();
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(Stop(), kRcOk);
+  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 8 * S) + Bytes(samples, 13 * S)));
+}
+
+TEST_F(ManageTest, ATakeFromThePositionReplacesUpToOut) {
+  const std::vector<int16_t> samples = BookBlocks(kFour);
+  const std::vector<int16_t> mic = MicBlocks(100);
+  Open(samples, mic);
+  auto& m = engine->manager;
+  InOut(0xFFFF, 2);
+  ASSERT_EQ(m.Rec_Preparation(5 * B, base::kModeReplaceToOut), kRcOk);
+  Steps(5);
+  ASSERT_EQ(Stop(), kRcOk);
+  EXPECT_DOUBLE_EQ(shift, -4.0 * B);
+  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 4 * S) + Bytes(samples, 13 * S)));
+}
+
+}  // namespace
