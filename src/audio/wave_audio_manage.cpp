@@ -329,17 +329,7 @@ ResultCode c_wave_audio_manage::Stop(uint32_t& bytes, int32_t& passedBudget, uin
     // An in-place run that wrote nothing: closing writes the chunk lengths again;
     // then everything is opened afresh.
     if (m_Recorder.WaveFile_Close() != kRcOk || m_Recorder.WaveInDevice_Close() != kRcOk ||
-        m_Player.WaveOutDevice_Close() != kRcOk || m_Player.WaveFile_Close() != kRcOk)
-      return kRcFailed;
-    m_Player.Play_Clear();
-    m_Recorder.Rec_Term();
-    if (m_Player.WaveFile_Open(m_BookFile, m_OpenMode) != kRcOk) return kRcFailed;
-    if (m_Player.WaveOutDevice_Query(m_DeviceId) != kRcOk ||
-        m_Player.WaveOutDevice_Open(m_DeviceId, m_NotifyWnd, m_SpeedType) != kRcOk)
-      return kRcFailed;
-    if (m_Recorder.WaveFile_Open(m_TakeFile) != kRcOk ||
-        m_Recorder.WaveInDevice_Query(m_DeviceId) != kRcOk ||
-        m_Recorder.WaveInDevice_Open(m_DeviceId, m_NotifyWnd) != kRcOk)
+        m_Player.WaveOutDevice_Close() != kRcOk || ReopenAfterUpdate() != kRcOk)
       return kRcFailed;
     if (Sharing()) return m_Reporter.Box(kRcSameFile);
   }

@@ -145,6 +145,8 @@ class c_wave_audio_manage : public base::RunState {
                            int blocks);
   // Keeps the take of a failed merge under a name that the next open does not reuse.
   void KeepTake();
+  // Opens the book file, the playback device, a new take and the capture device
+  // again after the book file has been closed (its devices closed too).
   base::ResultCode ReopenAfterUpdate();
   // Moves or copies for the undo checkpoint (a rename where the copy would be
   // replaced at once).
