@@ -174,6 +174,11 @@ ResultCode c_rec_wave_file_operation::Cont_RecWave_Set(platform::DeviceHandle,
   if (!header || !platform::IsPreparedAndDone(*header)) return kRcBufferNotDone;
   if (m_QueuedCount == 0) return Fail(module, "準備済バッファなしエラー", kRcNoQueuedBuffer);
   if (ResultCode r = Get_InDevice_Data(header, bytesWritten, passedBudget, leadInBuffers)) return r;
+  return Requeue(header);
+}
+
+ResultCode c_rec_wave_file_operation::Requeue(platform::WaveHeader* header) {
+  const char* module = "Cont_RecWave_Set";
   if (!m_hWaveIn || m_hWaveIn->unprepare(*header) != platform::kAudioOk)
     return Fail(module, "録音デバイスバッファ解放エラー", kRcRecPrepare);
   --m_QueuedCount;

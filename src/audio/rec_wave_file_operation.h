@@ -58,6 +58,9 @@ class c_rec_wave_file_operation : public c_wave_buffer_base {
   base::ResultCode Cont_RecWave_Set(platform::DeviceHandle device, platform::WaveHeader* header,
                                     uint32_t& bytesWritten, int32_t& passedBudget,
                                     uint32_t leadInBuffers);
+  // Hands a filled buffer to the device again (unprepare, prepare, queue), as
+  // Cont_RecWave_Set does after writing it.
+  base::ResultCode Requeue(platform::WaveHeader* header);
   // The writing step of Cont_RecWave_Set.
   base::ResultCode Get_InDevice_Data(platform::WaveHeader* header, uint32_t& bytesWritten,
                                      int32_t& passedBudget, uint32_t leadInBuffers);

@@ -5,12 +5,11 @@
 
 #include "audio/wave_audio_manage.h"
 
-#include <cmath>
-
 #include "audio/play_wave_file_operation.h"
 #include "audio/rec_wave_file_operation.h"
 #include "base/reporter.h"
 #include "base/wave_format.h"
+#include "phrase/block_level.h"
 #include "phrase/phrase_manage.h"
 
 namespace audio {
@@ -427,16 +426,8 @@ ResultCode c_wave_audio_manage::InDevice_Control(int32_t on) {
 }
 
 int c_wave_audio_manage::PeakDb(const platform::WaveHeader& header, uint32_t bytes) {
-  const auto* s = reinterpret_cast<const int16_t*>(header.data);
-  const uint32_t n = bytes / 2;
-  if (!s || n == 0) return -96;
-  int mn = 32767, mx = -32768;
-  for (uint32_t i = 0; i < n; ++i) {
-    mn = s[i] < mn ? s[i] : mn;
-    mx = s[i] > mx ? s[i] : mx;
-  }
-  const double x = -mn > mx ? double(mn) * (-1.0 / 32768.0) : double(mx) / 32767.0;
-  return x > 0 ? int(20.0 * std::log10(x)) : -96;
+  if (!header.data) return phrase::kNoPeakDb;
+  return phrase::BlockLevelDb(phrase::PeakRange(reinterpret_cast<const int16_t*>(header.data), bytes / 2));
 }
 
 }  // namespace audio

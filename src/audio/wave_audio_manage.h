@@ -141,8 +141,7 @@ class c_wave_audio_manage : public base::RunState {
   // Fills lost input with silence in the file being recorded; gives the bytes filled.
   uint32_t FillDropout(uint32_t lostBytes);
   // The rebuild of File_UpDate through the work file.
-  base::ResultCode Rebuild(uint32_t a, uint32_t b, uint32_t takeLength, float factor, int32_t type,
-                           int blocks);
+  base::ResultCode Rebuild(uint32_t a, uint32_t b, uint32_t takeLength, float factor, int32_t type);
   // Keeps the take of a failed merge under a name that the next open does not reuse.
   void KeepTake();
   // Opens the book file, the playback device, a new take and the capture device
@@ -153,6 +152,7 @@ class c_wave_audio_manage : public base::RunState {
   base::ResultCode MoveBackup(const std::string& from, const std::string& to);
   bool CopyForBackup(const std::string& from, const std::string& to);
   std::string BookBase() const;  // the book path without ".wav"
+  static std::string WithoutWav(const std::string& path);
   static int PeakDb(const platform::WaveHeader& header, uint32_t bytes);
   // The byte range a run of mode changed, from the IN and OUT starts (-1: unset);
   // false for a mode that changes no range of its own.
@@ -171,7 +171,7 @@ class c_wave_audio_manage : public base::RunState {
   std::string m_KeptTake;
   uint32_t m_RecordFilePos = 0;     // in-place: where the next buffer goes (data offset based)
   uint32_t m_UnflushedBytes = 0;    // in-place: written since the lengths were last written
-  std::vector<uint8_t> m_CopyBuffer;  // the update's copy block, allocated once
+  std::vector<uint8_t> m_CopyBuffer;  // one chunk of a range through the filter
 };
 
 }  // namespace audio

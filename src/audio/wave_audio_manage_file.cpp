@@ -19,18 +19,17 @@ using namespace base;
 
 namespace {
 constexpr const char* kClass = "c_wave_audio_manage";
-constexpr uint32_t kCopyBlock = 102400;
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 }  // namespace
 
-std::string c_wave_audio_manage::BookBase() const {
-  return EndsWith(m_BookFile, ".wav") || EndsWith(m_BookFile, ".WAV")
-             ? m_BookFile.substr(0, m_BookFile.size() - 4)
-             : m_BookFile;
+std::string c_wave_audio_manage::WithoutWav(const std::string& path) {
+  return EndsWith(path, ".wav") || EndsWith(path, ".WAV") ? path.substr(0, path.size() - 4) : path;
 }
+
+std::string c_wave_audio_manage::BookBase() const { return WithoutWav(m_BookFile); }
 
 ResultCode c_wave_audio_manage::Get_TakePath(std::string& path) {
   const std::string folder = m_Shell.tempFolder();
@@ -94,38 +93,23 @@ ResultCode c_wave_audio_manage::MoveBackup(const std::string& from, const std::s
 
 ResultCode c_wave_audio_manage::NormaliseForRecording(const std::string& path) {
   const char* module = "File_Open";
+  platform::RiffFile in;
   WaveLayout layout;
-  {
-    platform::RiffFile probe;
-    if (probe.open(path, platform::OpenMode::Read) != platform::kRiffOk) return kRcOk;
-    if (ReadWaveLayout(probe, layout) != kRcOk || layout.canonical) return kRcOk;
-  }
+  if (in.open(path, platform::OpenMode::Read) != platform::kRiffOk) return kRcOk;
+  if (ReadWaveLayout(in, layout) != kRcOk || layout.canonical) return kRcOk;
   // Another layout (chunks after the data, a longer format block, wrong lengths):
   // recording in place or rewriting the header would damage it, so it is rebuilt
   // in the recording layout first. The original becomes the undo backup.
-  const std::string base = path.substr(0, path.size() - 4);
+  const std::string base = WithoutWav(path);
   const std::string work = base + ".MorivaWork";
-  platform::RiffFile in;
   WaveOut out;
-  if (in.open(path, platform::OpenMode::Read) != platform::kRiffOk || ReadWaveLayout(in, layout) != kRcOk)
-    return Fail(module, "Waveファイルオープンエラー", kRcWaveOpen);
   if (CreateEmptyWave(work, out) != platform::kRiffOk)
     return Fail(module, "Waveファイルオープンエラー", kRcWaveOpen);
-  m_CopyBuffer.resize(kCopyBlock);
-  uint32_t left = layout.dataLength & ~1u;
-  while (left > 0) {
-    const int32_t n = int32_t(std::min(left, kCopyBlock));
-    if (in.read(m_CopyBuffer.data(), n) != n) {
-      out.file.close();
-      m_Shell.deleteFile(work);
-      return Fail(module, "Waveファイル読み込みエラー", kRcWaveRead);
-    }
-    if (out.file.write(m_CopyBuffer.data(), n) != n) {
-      out.file.close();
-      m_Shell.deleteFile(work);
-      return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
-    }
-    left -= uint32_t(n);
+  const int64_t samples = layout.dataLength & ~1u;
+  if (out.file.copyFrom(in, samples) != samples) {
+    out.file.close();
+    m_Shell.deleteFile(work);
+    return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
   }
   in.close();
   if (FinishWave(out) != platform::kRiffOk || !m_Shell.copyFile(path, path + ".bak", false)) {
@@ -147,7 +131,7 @@ ResultCode c_wave_audio_manage::OpenBook(const std::string& path, int32_t openMo
   if (openMode == 1) {
     // A work file left by an update that never finished holds nothing of value: the
     // book file was only ever replaced by a complete one.
-    const std::string work = path.substr(0, path.size() >= 4 ? path.size() - 4 : path.size()) + ".MorivaWork";
+    const std::string work = WithoutWav(path) + ".MorivaWork";
     if (m_Shell.exists(work)) m_Shell.deleteFile(work);
     if (NormaliseForRecording(path) != kRcOk) return kRcFailed;
   }
@@ -165,8 +149,7 @@ ResultCode c_wave_audio_manage::OpenBook(const std::string& path, int32_t openMo
       return kRcFailed;
     m_TakeFile = take;
     if (firstOpen) {
-      const std::string mark = path.size() >= 4 ? path.substr(0, path.size() - 4) + ".mrk" : path + ".mrk";
-      if (m_Phrase.Read_MarkFile(mark) != kRcOk) return kRcFailed;
+      if (m_Phrase.Read_MarkFile(WithoutWav(path) + ".mrk") != kRcOk) return kRcFailed;
     }
   }
   m_BookFile = path;

@@ -191,14 +191,7 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
     // The first buffer after a start or a resume is never stored: it is what the
     // filter held from before.
     m_SkipDone = 1;
-    platform::CaptureDevice* dev = m_Recorder.m_hWaveIn.get();
-    if (!dev || dev->unprepare(*header) != platform::kAudioOk) return kRcFailed;
-    --m_Recorder.m_QueuedCount;
-    header->flags = 0;
-    if (dev->prepare(*header) != platform::kAudioOk || dev->queue(*header) != platform::kAudioOk)
-      return kRcFailed;
-    ++m_Recorder.m_QueuedCount;
-    return kRcSameFile;
+    return m_Recorder.Requeue(header) == kRcOk ? kRcSameFile : kRcFailed;
   }
 
   const bool writing = m_State == kStateCapture && m_Paused == 0 && m_Recorder.m_WriteEnable == 1;

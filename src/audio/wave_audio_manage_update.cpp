@@ -46,35 +46,12 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
   const int32_t mode = m_Mode;
   const uint32_t takeLength = IsTakeMode(mode) ? m_Recorder.m_WrittenBytes : 0;
 
-  // The recorder's file (the book file in place, else the take) gets its header
-  // and lengths, and the capture device is closed.
-  if (m_Recorder.m_hMmio && m_Recorder.m_hMmio->isOpen()) {
-    if (m_Recorder.Chunk_Reconfig() != kRcOk || m_Recorder.WaveFile_Close() != kRcOk) return kRcFailed;
-  }
-  if (m_Recorder.WaveInDevice_Close() != kRcOk) return kRcFailed;
-
-  const uint32_t dataLength = m_Player.Get_DataLength();
-  if (mode != kModeDeleteRange && mode != kModeFilterRange) {
-    int32_t inStart = -1, outStart = -1;
-    uint16_t inNo = 0, outNo = 0;
-    if (m_Phrase.Get_InOut_Point(inStart, inNo, outStart, outNo) != kRcOk) return kRcFailed;
-    if (!ChangedRange(mode, inStart, outStart, a, b)) return Fail(kModule, "録音モードエラー", kRcMode);
-  }
-  if (RebuildMode(mode) && (a > b || b > dataLength || (mode == kModeFilterRange && ((a | b) & 1u))))
-    return Fail(kModule, "パラメタ異常", kRcParameter);
-
-  const int32_t savedState = m_State;
-  m_State = kStateStopped;
-  const uint64_t work = uint64_t(a) + takeLength + (dataLength > b ? dataLength - b : 0);
-  const int blocks = int(std::max<uint64_t>(1, work / kCopyBlock));
-  m_Progress.create();
-  m_Progress.setCaption("ファイル更新中...");
-  m_Progress.setRange(0, blocks);
-
-  // A failure leaves the book file as it was: the work file goes, the take is kept,
-  // and the book file and the devices are opened again so that the desk carries on.
+  // Any failure before the new book file is in place leaves the book file as it was:
+  // the work file goes, the take is kept, and the book file and the devices are
+  // opened again so that the desk carries on.
+  bool progressShown = false;
   auto failed = [&](ResultCode code) {
-    m_Progress.close();
+    if (progressShown) m_Progress.close();
     if (RebuildMode(mode)) m_Shell.deleteFile(BookBase() + ".MorivaWork");
     if (IsTakeMode(mode)) KeepTake();
     m_Player.WaveOutDevice_Close();
@@ -82,8 +59,36 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
     m_State = kStateStopped;
     return code;
   };
+
+  // The recorder's file (the book file in place, else the take) gets its header
+  // and lengths, and the capture device is closed.
+  if (m_Recorder.m_hMmio && m_Recorder.m_hMmio->isOpen()) {
+    if (m_Recorder.Chunk_Reconfig() != kRcOk || m_Recorder.WaveFile_Close() != kRcOk)
+      return failed(kRcFailed);
+  }
+  if (m_Recorder.WaveInDevice_Close() != kRcOk) return failed(kRcFailed);
+
+  const uint32_t dataLength = m_Player.Get_DataLength();
+  if (mode != kModeDeleteRange && mode != kModeFilterRange) {
+    int32_t inStart = -1, outStart = -1;
+    uint16_t inNo = 0, outNo = 0;
+    if (m_Phrase.Get_InOut_Point(inStart, inNo, outStart, outNo) != kRcOk) return failed(kRcFailed);
+    if (!ChangedRange(mode, inStart, outStart, a, b))
+      return failed(Fail(kModule, "録音モードエラー", kRcMode));
+  }
+  if (RebuildMode(mode) && (a > b || b > dataLength || (mode == kModeFilterRange && ((a | b) & 1u))))
+    return failed(Fail(kModule, "パラメタ異常", kRcParameter));
+
+  const int32_t savedState = m_State;
+  m_State = kStateStopped;
+  const uint64_t work = uint64_t(a) + takeLength + (dataLength > b ? dataLength - b : 0);
+  m_Progress.create();
+  progressShown = true;
+  m_Progress.setCaption("ファイル更新中...");
+  m_Progress.setRange(0, int(std::max<uint64_t>(1, work / kCopyBlock)));
+
   if (RebuildMode(mode)) {
-    if (ResultCode r = Rebuild(a, b, takeLength, factor, type, blocks)) return failed(r);
+    if (ResultCode r = Rebuild(a, b, takeLength, factor, type)) return failed(r);
   }
   if (m_Player.WaveOutDevice_Close() != kRcOk) return failed(kRcFailed);
   if (RebuildMode(mode) && !m_Shell.renameFile(BookBase() + ".MorivaWork", m_BookFile))
@@ -126,8 +131,7 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
 }
 
 ResultCode c_wave_audio_manage::Rebuild(uint32_t a, uint32_t b, uint32_t takeLength, float factor,
-                                        int32_t type, int blocks) {
-  (void)blocks;
+                                        int32_t type) {
   const int32_t mode = m_Mode;
   platform::RiffFile* book = nullptr;
   if (m_Player.Get_FileHandle(book) != kRcOk) return kRcFailed;
@@ -154,7 +158,7 @@ ResultCode c_wave_audio_manage::Rebuild(uint32_t a, uint32_t b, uint32_t takeLen
     return Fail(kModule, text, code);
   };
 
-  m_CopyBuffer.resize(kCopyBlock);
+  m_CopyBuffer.resize(kBlockBytes);
   uint64_t copied = 0;
   // Copies bytes from the current position of from, in the kernel, a few blocks at
   // a time with the progress advanced after each; a read or write failure stops the

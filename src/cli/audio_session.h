@@ -77,6 +77,9 @@ class AudioSession {
     std::string backend = "pulse";  // "pulse" or "sim"
     bool manualClock = false;       // sim: the tool advances the clock itself
     std::string playedPath;         // sim: write everything played to this WAV file
+    std::string input;              // sim: what the capture device records
+    std::string inputName = "MORIVA_SIM_INPUT";  // how messages name it
+    bool toneWithoutInput = true;   // sim, no input: a 440 Hz tone (else silence)
   };
 
   // The settings of the tool's --audio choice and the MORIVA_SIM_* environment.
@@ -86,6 +89,7 @@ class AudioSession {
     if (const char* c = std::getenv("MORIVA_SIM_CLOCK"); c && std::string(c) == "manual")
       s.manualClock = true;
     if (const char* o = std::getenv("MORIVA_SIM_OUTPUT"); o && *o) s.playedPath = o;
+    if (const char* i = std::getenv("MORIVA_SIM_INPUT"); i && *i) s.input = i;
     return s;
   }
 
@@ -98,7 +102,7 @@ class AudioSession {
     };
     if (settings.backend == "sim") {
       options.simRealTime = !settings.manualClock;
-      if (!openSimInput(context, options, error)) return false;
+      if (!openSimInput(context, settings, options, error)) return false;
       if (!settings.playedPath.empty()) {
         playedPath_ = settings.playedPath;
         options.simPlayed = [this](const platform::PcmFormat& f, const uint8_t* data, size_t n) {
@@ -137,17 +141,17 @@ class AudioSession {
   bool finishPlayed() { return played_.finish() && playedOk_; }
 
  private:
-  static bool openSimInput(ToolContext& context, platform::AudioOptions& options,
-                           std::string& error) {
-    const char* input = std::getenv("MORIVA_SIM_INPUT");
-    if (!input || !*input) {
-      options.simInput = platform::GeneratorSource::Tone(440.0, 22050, 8192);
+  static bool openSimInput(ToolContext& context, const Settings& settings,
+                           platform::AudioOptions& options, std::string& error) {
+    const std::string& input = settings.input;
+    if (input.empty()) {
+      if (settings.toneWithoutInput) options.simInput = platform::GeneratorSource::Tone(440.0, 22050, 8192);
       return true;
     }
     base::WaveFileView view(context.reporter);
     base::ResultCode r = view.Open(input);
     if (r != base::kRcOk) {
-      error = std::string("MORIVA_SIM_INPUT ") + input + ": " +
+      error = settings.inputName + " " + input + ": " +
               (r == base::kRcNotRecordingFormat
                    ? std::string("not in the recording format (PCM mono 22050 Hz 16-bit)")
                    : std::string(base::ResultMessage(r)));
@@ -155,7 +159,7 @@ class AudioSession {
     }
     auto source = std::make_shared<platform::PcmFileSource>();
     if (!source->open(input, view.Get_DataOffset(), view.Get_DataLength())) {
-      error = std::string("MORIVA_SIM_INPUT ") + input + ": cannot be read";
+      error = settings.inputName + " " + input + ": cannot be read";
       return false;
     }
     options.simInput = source;

@@ -15,12 +15,9 @@
 #include "base/reporter.h"
 #include "base/wave_layout.h"
 #include "cli/tool.h"
-#include "platform/audio_system.h"
+#include "cli/audio_session.h"
 #include "platform/console/console_prompter.h"
-#include "platform/event_queue.h"
 #include "platform/posix/memory_registry.h"
-#include "platform/sim/pcm_file_source.h"
-#include "platform/sim/sim_audio_system.h"
 
 namespace cli {
 namespace {
@@ -31,25 +28,17 @@ constexpr int kRunLimit = 100000;
 
 struct Desk {
   ToolContext& context;
-  platform::AudioSystem& audio;
-  platform::SimAudioSystem* sim;  // the simulated devices with the manual clock, else null
-  platform::EventQueue& queue;
+  AudioSession& session;
   audio::c_audio_engine& engine;
   std::string book;
   uint32_t leadIn = 0;
-  bool realTime = false;
 
   std::FILE* out() { return context.out; }
   void Result(ResultCode r) { std::fprintf(out(), "result=%d\n", r); }
 
   // The next notification: the manual clock posts exactly one; real devices are
   // waited for (at most 2 s: nothing comes when no device runs).
-  bool Next(platform::DeviceEvent& e) {
-    if (queue.pop(e)) return true;
-    if (sim && sim->deliver(1) > 0) return queue.pop(e);
-    if (sim) return false;
-    return queue.wait(e, std::chrono::milliseconds(2000));
-  }
+  bool Next(platform::DeviceEvent& e) { return session.next(e, std::chrono::milliseconds(2000)); }
 
   ResultCode Dispatch(const platform::DeviceEvent& e, bool& stopNow) {
     int32_t keep = 1;
@@ -109,7 +98,7 @@ struct Desk {
   // Opens the book for recording and editing and builds its phrase table.
   ResultCode Open(int32_t openMode) {
     auto& m = engine.manager;
-    if (ResultCode r = m.File_Open(book, openMode, platform::kDefaultDevice, &queue)) return r;
+    if (ResultCode r = m.File_Open(book, openMode, platform::kDefaultDevice, &session.queue())) return r;
     uint16_t initial = 0;
     return engine.phrase.Set_AllPhrase_info(book, initial);
   }
@@ -170,51 +159,30 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
     }
   }
 
-  // The devices.
-  std::unique_ptr<platform::AudioSystem> audio;
-  platform::SimAudioSystem* sim = nullptr;
-  const bool realTime = args.flag("realtime");
-  if (context.audio == "sim") {
-    platform::SimAudioSystem::Options o;
-    o.realTime = realTime;
-    o.keepPlayed = false;
-    if (auto input = args.value("input")) {
-      platform::RiffFile f;
-      base::WaveLayout layout;
-      if (f.open(*input, platform::OpenMode::Read) != platform::kRiffOk || base::ReadWaveLayout(f, layout) != base::kRcOk) {
-        std::fprintf(context.err, "moriva-tool desk: --input %s is not a WAV file of the recording format\n", input->c_str());
-        return 1;
-      }
-      auto source = std::make_shared<platform::PcmFileSource>();
-      if (!source->open(*input, layout.dataOffset, layout.dataLength)) {
-        std::fprintf(context.err, "moriva-tool desk: cannot read %s\n", input->c_str());
-        return 1;
-      }
-      o.input = source;
-    }
-    o.log = [&context](std::string_view source, std::string_view text) {
-      context.log.Write_ErrorLog(std::string(source), "device", std::string(text));
-    };
-    auto s = std::make_unique<platform::SimAudioSystem>(o);
-    if (!realTime) sim = s.get();
-    audio = std::move(s);
-  } else {
-    if (args.value("input")) return UsageError(context, self, "--input goes with --audio=sim");
-    platform::AudioOptions o;
-    o.log = [&context](std::string_view source, std::string_view text) {
-      context.log.Write_ErrorLog(std::string(source), "device", std::string(text));
-    };
-    audio = platform::AudioSystem::create(context.audio, o);
-    if (!audio) {
-      std::fprintf(context.err, "moriva-tool desk: no audio system '%s'\n", context.audio.c_str());
-      return 1;
-    }
+  // The devices: with the simulated ones, capture comes from --input (silence
+  // without it) and time passes only with `run` unless --realtime.
+  if (context.audio != "sim" && args.value("input"))
+    return UsageError(context, self, "--input goes with --audio=sim");
+  AudioSession::Settings audioSettings = AudioSession::FromContext(context);
+  audioSettings.manualClock = !args.flag("realtime");
+  audioSettings.toneWithoutInput = false;
+  if (auto input = args.value("input")) {
+    audioSettings.input = *input;
+    audioSettings.inputName = "--input";
   }
+  AudioSession session;
+  std::string error;
+  if (!session.open(context, audioSettings, error)) {
+    std::fprintf(context.err, "moriva-tool desk: %s\n", error.c_str());
+    return 1;
+  }
+  // Interrupting the desk ends it at once, as before any command had run.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 
-  platform::EventQueue queue;
   platform::MemoryRegistry settings;  // the filter's history stays in this run
-  audio::c_audio_engine engine(context.reporter, context.shell, context.progress, *audio, settings);
-  Desk desk{context, *audio, sim, queue, engine, book, uint32_t(*leadIn), realTime};
+  audio::c_audio_engine engine(context.reporter, context.shell, context.progress, session.audio(), settings);
+  Desk desk{context, session, engine, book, uint32_t(*leadIn)};
   auto& m = engine.manager;
   m.Set_CheckpointPause(int(*pause));
   if (m.Init() != base::kRcOk) return 1;
@@ -296,7 +264,7 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
       double shift = 0;
       desk.Result(m.Filter_Range(uint32_t(a), uint32_t(b), shift, factor, int32_t(d)));
     } else if (c == "undo" && w.size() == 1) {
-      ResultCode r = m.File_Restore(&queue, nullptr, 1);
+      ResultCode r = m.File_Restore(&session.queue(), nullptr, 1);
       if (r == base::kRcOk) r = desk.Open(openMode);
       desk.Result(r);
     } else if (c == "speed" && num(1, 1, 7, a)) {
