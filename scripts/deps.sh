@@ -16,6 +16,8 @@ packages=(
   fonts-ipafont qt6-qpa-plugins
   # integration tests against a real sound server; sample book generation
   pulseaudio pulseaudio-utils sox
+  # build cache; the GUI: SVG icons, D-Bus; screenshots and key presses under a virtual screen
+  ccache qt6-svg-dev xvfb xauth xdotool x11-utils python3-pyatspi at-spi2-core
 )
 if [[ "${1:-}" == bench ]]; then
   packages+=(ffmpeg soundstretch hyperfine valgrind heaptrack bc)
