@@ -19,6 +19,14 @@ if [[ "${CI:-}" == true ]]; then
   cmake --build build-asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
+  echo "== device and manager tests with ThreadSanitizer (build-tsan)"
+  # The device backends post from their own threads; the engine runs on one.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORIVA_WERROR=ON \
+    -DMORIVA_TSAN=ON >/dev/null
+  cmake --build build-tsan --target moriva_platform_tests moriva_audio_tests moriva_audio_pulse_tests
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1200 \
+    -R "^(Sim|Pulse|Recorder|Player|Manage|Mixer|Speed|Clock|EventQueue|Alloc)"
   echo "== fuzz targets"
   scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 fi
