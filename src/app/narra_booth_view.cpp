@@ -1,0 +1,505 @@
+// CNarra_BoothView: construction, start-up and shut-down, the display refresh, the
+// enable rules, the volume trackbars and the window-procedure dispatch.
+
+#include "app/narra_booth_view.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+
+#include "app/desk_settings.h"
+#include "app/main_frame.h"
+#include "app/qt_event_sink.h"
+#include "app/ui/status_panel.h"
+#include "audio/audio_engine.h"
+#include "base/reporter.h"
+#include "platform/shell.h"
+
+namespace app {
+
+namespace {
+constexpr const char* kFatalText = "致命的なエラーが発生したため、アプリケーションを終了します。";
+}  // namespace
+
+CNarra_BoothView::CNarra_BoothView(CMainFrame& frame, const ViewServices& services)
+    : QWidget(&frame),
+      m_Frame(frame),
+      m_Engine(services.engine),
+      m_Reporter(services.reporter),
+      m_Shell(services.shell),
+      m_Settings(services.settings),
+      m_Mixer(services.audio),
+      m_Sink(std::make_unique<QtEventSink>(this)) {
+  setAccessibleName(QString::fromUtf8("録音卓"));
+  setFocusPolicy(Qt::StrongFocus);
+  CreateControls();
+  // The status panel replaces its placeholder.
+  QWidget* placeholder = m_Controls[id::kStatusPanel];
+  auto* panel = new StatusPanel(this);
+  panel->setObjectName(placeholder->objectName());
+  m_Controls[id::kStatusPanel] = panel;
+  panel->stackUnder(control(id::kMicText));
+  delete placeholder;
+  m_WindTimer = new QTimer(this);
+  m_WindTimer->setInterval(500);
+  connect(m_WindTimer, &QTimer::timeout, this, [this] {
+    EnterHandler();
+    OnWindTick();
+    LeaveHandler();
+  });
+  ConnectControls();
+  LayoutControls();
+  ClearFileState();
+}
+
+CNarra_BoothView::~CNarra_BoothView() { ShutDown(); }
+
+QWidget* CNarra_BoothView::control(int i) const {
+  auto it = m_Controls.find(i);
+  return it == m_Controls.end() ? nullptr : it->second;
+}
+
+bool CNarra_BoothView::enabled(int i) const {
+  QWidget* w = control(i);
+  return w && w->isEnabled();
+}
+
+bool CNarra_BoothView::windTimerActive() const { return m_WindTimer->isActive(); }
+
+void CNarra_BoothView::ConnectControls() {
+  auto button = [this](int i, void (CNarra_BoothView::*handler)()) {
+    connect(static_cast<QPushButton*>(control(i)), &QPushButton::clicked, this, [this, handler] {
+      EnterHandler();
+      (this->*handler)();
+      LeaveHandler();
+    });
+  };
+  button(id::kRev, &CNarra_BoothView::OnRevButton);
+  button(id::kFwd, &CNarra_BoothView::OnFwdButton);
+  button(id::kPlay, &CNarra_BoothView::OnPlayButton);
+  button(id::kRec, &CNarra_BoothView::OnRecButton);
+  button(id::kPause, &CNarra_BoothView::OnPauseButton);
+  button(id::kStop, &CNarra_BoothView::OnStopButton);
+  button(id::kHead, &CNarra_BoothView::OnHeadButton);
+  button(id::kTail, &CNarra_BoothView::OnTailButton);
+  button(id::kUndo, &CNarra_BoothView::OnUndoButton);
+  button(id::kIn, &CNarra_BoothView::OnInButton);
+  button(id::kOut, &CNarra_BoothView::OnOutButton);
+  button(id::kBack, &CNarra_BoothView::OnBackButton);
+  button(id::kNext, &CNarra_BoothView::OnNextButton);
+  button(id::kMark, &CNarra_BoothView::OnMarkButton);
+  button(id::kDisplaySwitch, &CNarra_BoothView::OnDisplaySwitch);
+  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kJoin}) {
+    connect(static_cast<QPushButton*>(control(i)), &QPushButton::clicked, this, [this, i] {
+      EnterHandler();
+      OnCommand(i);
+      LeaveHandler();
+    });
+  }
+  auto* list = static_cast<QListWidget*>(control(id::kFileList));
+  connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+    if (enabled(id::kOpen)) OnCommand(id::kOpen);
+  });
+  for (int i : {id::kPlayVolume, id::kMicVolume})
+    connect(static_cast<QSlider*>(control(i)), &QSlider::valueChanged, this,
+            [this, i] { OnTrackbar(i); });
+}
+
+// Start-up --------------------------------------------------------------------------
+
+void CNarra_BoothView::StartUp(const std::string& openPath, uint32_t openPoint) {
+  if (m_StartedUp) return;
+  m_StartedUp = true;
+  EnterHandler();
+  // 2. The caption height is the window manager's; the menu rows are measured.
+  m_CaptionHeight = 0;
+  // 4.
+  ClearTransportFlags();
+  m_Flag_Stop = 1;
+  // 5. Settings; the filter's five values are kept by the filter settings (not yet
+  // part of the desk: the filter runs with its own defaults).
+  RestoreSettings();
+  ApplyIcons();
+  // 6.
+  auto& manager = m_Engine.manager;
+  if (manager.Init() != base::kRcOk || manager.Set_PlaySpeed(m_Speed) != base::kRcOk ||
+      m_Engine.phrase.Reset_Phrase_info() != base::kRcOk ||
+      m_Engine.phrase.Set_SilentZone(m_Section) != base::kRcOk) {
+    FatalErrorExit();
+    LeaveHandler();
+    return;
+  }
+  m_EngineUp = true;
+  // 7.
+  SetUpTrackbars();
+  // 8.
+  SetBookFolder(m_Folder);
+  // 9.
+  OpenMixer();
+  // 10.
+  if (m_Engine.filter.Open() != 0) {
+    FatalErrorExit();
+    LeaveHandler();
+    return;
+  }
+  m_FilterOpen = true;
+  // 12.
+  ApplyWindowSize(m_WindowSize);
+  if (!openPath.empty()) OpenFileAtPoint(openPath, openPoint);
+  LayoutControls();
+  // 13. (LayoutControls shows or hides the waveform area.)
+  // 15.
+  m_Undo_Valid = 0;
+  m_RecScrollPos = 0;
+  m_Undo_Kind = 0;
+  m_RecStartTenth = 0;
+  LeaveHandler();
+}
+
+void CNarra_BoothView::RestoreSettings() {
+  DeskSettings s;
+  DeskSettings::Screen screen;
+  if (QScreen* sc = QGuiApplication::primaryScreen()) {
+    QRect area = sc->geometry();
+    screen.width = area.width();
+    screen.height = area.height();
+    screen.centredX = area.x() + (area.width() - m_Frame.width()) / 2;
+    screen.centredY = area.y() + (area.height() - m_Frame.height()) / 2;
+  }
+  s.Load(m_Settings, m_Shell, screen);
+  m_Folder = s.folder;
+  m_Speed = int(s.speed);
+  m_Section = int(s.section);
+  m_PlayVolume = int(s.playVolume);
+  m_MicVolume = int(s.micVolume);
+  m_WindowSize = int(s.windowSize);
+  m_TestRecFlag = int(s.testRecFlag);
+  m_WaveView = int(s.waveView);
+  m_TimeCorrect = s.timeCorrect;
+  m_PhraseView = int(s.phraseView);
+  m_MarkView = int(s.markView);
+  if (s.restored) m_Frame.move(s.windowX, s.windowY);
+  ShowSpeedText();
+  ShowSectionText();
+  if (QWidget* sw = control(id::kDisplaySwitch)) sw->setFocus();
+}
+
+void CNarra_BoothView::StoreSettings() {
+  DeskSettings s;
+  s.folder = m_Folder;
+  s.speed = uint32_t(m_Speed);
+  s.section = uint32_t(m_Section);
+  s.playVolume = uint32_t(m_PlayVolume);
+  s.micVolume = uint32_t(m_MicVolume);
+  s.windowSize = uint32_t(m_WindowSize);
+  s.testRecFlag = uint32_t(m_TestRecFlag);
+  s.windowX = m_Frame.x();
+  s.windowY = m_Frame.y();
+  s.waveView = uint32_t(m_WaveView);
+  s.timeCorrect = m_TimeCorrect;
+  s.phraseView = uint32_t(m_PhraseView);
+  s.markView = uint32_t(m_MarkView);
+  s.Save(m_Settings);
+}
+
+void CNarra_BoothView::SetUpTrackbars() {
+  for (int i : {id::kPlayVolume, id::kMicVolume}) {
+    auto* s = static_cast<QSlider*>(control(i));
+    QSignalBlocker block(s);
+    s->setRange(0, 65535);
+    s->setTickInterval(6553);
+    s->setTickPosition(QSlider::TicksBothSides);
+    s->setSingleStep(3276);
+    s->setPageStep(3276);
+    // The top is loudest: the position is 65535 minus the volume.
+    s->setInvertedAppearance(true);
+    s->setInvertedControls(true);
+    int volume = std::clamp(i == id::kPlayVolume ? m_PlayVolume : m_MicVolume, 0, 65535);
+    s->setValue(65535 - volume);
+  }
+  m_PlayLineOk = m_MicLineOk = true;
+  ShowVolumeTexts();
+}
+
+void CNarra_BoothView::OpenMixer() {
+  m_PlayLineOk = m_Mixer.Find_OutMixer() == 1;
+  if (m_PlayLineOk) {
+    m_Mixer.Unmute_Speakers();
+    m_PlayLineOk = m_Mixer.Set_PlayVolume(uint32_t(m_PlayVolume)) == 1;
+  }
+  m_MicLineOk = m_Mixer.Find_InMixer() == 1 && m_Mixer.Set_MicVolume(uint32_t(m_MicVolume)) == 1;
+  SetEnabled(id::kPlayVolume, m_PlayLineOk);
+  SetEnabled(id::kMicVolume, m_MicLineOk);
+  ShowVolumeTexts();
+}
+
+void CNarra_BoothView::OnTrackbar(int i) {
+  if (!m_StartedUp) return;
+  auto* s = static_cast<QSlider*>(control(i));
+  int volume = 65535 - s->value();
+  bool ok;
+  if (i == id::kPlayVolume) {
+    m_PlayVolume = volume;
+    ok = m_Mixer.Set_PlayVolume(uint32_t(volume)) == 1;
+  } else {
+    m_MicVolume = volume;
+    ok = m_Mixer.Set_MicVolume(uint32_t(volume)) == 1;
+  }
+  if (!ok)
+    m_Reporter.Ask(i == id::kPlayVolume ? "再生音量の設定が出来ませんでした。"
+                                        : "マイク音量の設定が出来ませんでした。",
+                   platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+  ShowVolumeTexts();
+}
+
+// Shut-down -------------------------------------------------------------------------
+
+void CNarra_BoothView::ShutDown() {
+  if (!m_StartedUp || m_ShutDown) return;
+  m_ShutDown = true;
+  m_WindTimer->stop();
+  if (m_EngineUp) {
+    // 2. A set OUT with the limited overwrite off keeps its run to itself.
+    if (m_OutPhraseNo == 0xFFFF || m_OutToEnd) OnStopButton();
+    // 3.
+    std::string path;
+    m_Engine.manager.Get_FilePath(path);
+    m_Engine.manager.Term();
+    // 4. Undo checkpoints do not outlive the run.
+    if (path.size() > 4) DeleteSideFiles(path.substr(0, path.size() - 4));
+  }
+  // 5.
+  StoreSettings();
+  if (m_FilterOpen) m_Engine.filter.Close();
+  m_FilterOpen = false;
+}
+
+// Display refresh ---------------------------------------------------------------------
+
+namespace {
+QString Hms(int seconds, const char* suffix) {
+  return QString::asprintf("%01d:%02d:%02d%s", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                           suffix);
+}
+}  // namespace
+
+void CNarra_BoothView::ShowTime(int noWave, int /*cursorFlag*/) {
+  SetDisplayText(id::kTotalTime, m_TotalSec < 0 ? QStringLiteral("-:--:--") : Hms(m_TotalSec, ""));
+  SetDisplayText(id::kNowTime, m_NowSec < 0 ? QStringLiteral("-:--:--/") : Hms(m_NowSec, "/"));
+  if (m_NowSec >= 0 && noWave == 0) {
+    m_NowTenth = m_NowSec * 10;
+    // The waveform cursor and its scroll bar follow here once the waveform control
+    // is part of the desk; the plain area has neither.
+    if (m_RecScrollPos != 0) m_RecScrollPos = 0;
+  }
+}
+
+void CNarra_BoothView::ShowPhraseNo() {
+  SetDisplayText(id::kNowNo, m_NowPhraseNo == 0xFFFF ? QStringLiteral("-")
+                                                     : QString::number(m_NowPhraseNo));
+  ApplyColours();
+}
+
+void CNarra_BoothView::FatalErrorExit() {
+  if (m_Fatal) return;
+  m_Fatal = true;
+  m_WindTimer->stop();
+  m_Reporter.Ask(kFatalText, platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+  QMetaObject::invokeMethod(&m_Frame, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CNarra_BoothView::SetStatusMode(int mode, int speed) {
+  m_StatusMode = mode;
+  static_cast<StatusPanel*>(control(id::kStatusPanel))->SetMode(mode, speed);
+}
+
+void CNarra_BoothView::ClearFileState() {
+  m_FileName.clear();
+  m_EndPoint = 0;
+  m_TotalSec = -1;
+  m_TotalTenth = -1;
+  m_NowSec = -1;
+  m_NowPoint = 0;
+  m_NowPhraseNo = m_InPhraseNo = m_OutPhraseNo = 0xFFFF;
+  m_OutToEnd = m_NowPhraseMark = m_FormatOk = m_OutToEnd_Rec = 0;
+  m_EditLock = 1;
+  SetDisplayText(id::kFileName, QString());
+  SetDisplayText(id::kNowNo, QStringLiteral("-"));
+  SetDisplayText(id::kInNo, QStringLiteral("-"));
+  SetDisplayText(id::kOutNo, QStringLiteral("-"));
+  ApplyColours();
+  ShowTime(0, 0);
+  SetStatusMode(0);
+}
+
+// Enable rules ----------------------------------------------------------------------
+
+void CNarra_BoothView::ClearTransportFlags() {
+  m_Flag_Pause = m_Flag_Rec = m_Flag_Run = m_Flag_Stop = m_Flag_Rew = m_Flag_Ff = 0;
+}
+
+void CNarra_BoothView::DisableDeskButtons() {
+  for (int i : {id::kSplit, id::kIn, id::kOut, id::kBack, id::kNext, id::kMark, id::kMarkSearch,
+                id::kPause, id::kRec, id::kPlay, id::kStop, id::kRev, id::kFwd, id::kHead,
+                id::kTail, id::kUndo})
+    SetEnabled(i, false);
+}
+
+void CNarra_BoothView::UpdateFileButtons() {
+  auto* list = static_cast<QListWidget*>(control(id::kFileList));
+  if (m_PlayOnly) {
+    for (int i : {id::kNew, id::kDelete, id::kSplit, id::kJoin}) SetEnabled(i, false);
+  } else {
+    SetEnabled(id::kNew, true);
+    SetEnabled(id::kJoin, true);
+    SetEnabled(id::kDelete, list->count() > 0);
+    SetEnabled(id::kSplit, fileOpen());
+  }
+  if (m_EditLock) {
+    for (int i : {id::kIn, id::kOut, id::kMark, id::kRec, id::kMarkSearch, id::kUndo})
+      SetEnabled(i, false);
+  } else {
+    for (int i : {id::kIn, id::kOut, id::kMark, id::kRec, id::kMarkSearch}) SetEnabled(i, true);
+    UpdateUndoButton();
+  }
+  if (m_FormatOk) {
+    if (!m_PlayOnly) SetEnabled(id::kSplit, true);
+    SetEnabled(id::kBack, true);
+    SetEnabled(id::kNext, true);
+  } else {
+    for (int i : {id::kSplit, id::kBack, id::kNext}) SetEnabled(i, false);
+  }
+}
+
+void CNarra_BoothView::EnableTransport() {
+  for (int i : {id::kPause, id::kPlay, id::kStop, id::kRev, id::kFwd, id::kHead, id::kTail})
+    SetEnabled(i, true);
+}
+
+void CNarra_BoothView::SetWindMode(bool on) {
+  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut,
+                id::kBack, id::kNext, id::kPause, id::kRec, id::kHead, id::kTail, id::kJoin})
+    SetEnabled(i, !on);
+  if (on) SetEnabled(id::kUndo, false);
+  else UpdateUndoButton();
+  SetWaveformMouse(!on);
+}
+
+void CNarra_BoothView::LockForPlay() {
+  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kBack, id::kNext,
+                id::kHead, id::kTail, id::kJoin, id::kUndo})
+    SetEnabled(i, false);
+  SetWaveformMouse(false);
+}
+
+void CNarra_BoothView::LockForRec() {
+  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut,
+                id::kBack, id::kNext, id::kPlay, id::kRev, id::kFwd, id::kHead, id::kTail,
+                id::kJoin, id::kUndo})
+    SetEnabled(i, false);
+  SetWaveformMouse(false);
+}
+
+void CNarra_BoothView::LockForPhrasePlay() {
+  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kJoin, id::kRev,
+                id::kFwd, id::kPlay, id::kRec, id::kPause, id::kHead, id::kTail, id::kUndo})
+    SetEnabled(i, false);
+  SetWaveformMouse(false);
+}
+
+void CNarra_BoothView::UnlockAfterStop() {
+  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut,
+                id::kBack, id::kNext, id::kPlay, id::kRec, id::kRev, id::kFwd, id::kHead,
+                id::kTail, id::kPause, id::kJoin})
+    SetEnabled(i, true);
+  UpdateUndoButton();
+  SetWaveformMouse(true);
+}
+
+void CNarra_BoothView::UpdateUndoButton() {
+  SetEnabled(id::kUndo, fileOpen() && m_Shell.exists(m_Folder + "/" + m_FileName + ".bak"));
+}
+
+// Events ------------------------------------------------------------------------------
+
+bool CNarra_BoothView::event(QEvent* e) {
+  if (e->type() == DeviceQEvent::type()) {
+    const platform::DeviceEvent& device = static_cast<DeviceQEvent*>(e)->device;
+    if (m_HandlerDepth > 0) {
+      // A handler is waiting in a nested loop (a prompt): the notification waits too.
+      m_Pending.push_back(device);
+    } else {
+      EnterHandler();
+      if (DispatchDeviceEvent(device) != 1) FatalErrorExit();
+      LeaveHandler();
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void CNarra_BoothView::LeaveHandler() {
+  if (--m_HandlerDepth > 0) return;
+  while (!m_Pending.empty() && m_HandlerDepth == 0) {
+    platform::DeviceEvent device = m_Pending.front();
+    m_Pending.pop_front();
+    ++m_HandlerDepth;
+    int result = DispatchDeviceEvent(device);
+    if (result != 1) FatalErrorExit();
+    --m_HandlerDepth;
+  }
+}
+
+int CNarra_BoothView::DispatchDeviceEvent(const platform::DeviceEvent& device) {
+  if (m_ShutDown || m_Fatal) return 1;
+  if (device.kind == platform::DeviceEventKind::PlaybackDone) return WindowProc_Playing(device);
+  switch (m_CaptureMode) {
+    case 15: return WindowProc_Recording(device);
+    default: return 1;  // the calibration flows take their buffers themselves
+  }
+}
+
+bool CNarra_BoothView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == control(id::kTimeBox) && e->type() == QEvent::MouseButtonPress) {
+    OnCommand(id::kTimeBox);
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void CNarra_BoothView::contextMenuEvent(QContextMenuEvent* e) {
+  // Context menu 178 belongs to the range edits on the waveform selection.
+  e->ignore();
+}
+
+// EngineListener ----------------------------------------------------------------------
+
+void CNarra_BoothView::PhrasesChanged() {
+  if (!fileOpen() || m_EndPoint == 0) return;
+  uint16_t no = 0xFFFF;
+  int32_t mark = 0;
+  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) == base::kRcOk && no != 0xFFFF) {
+    m_NowPhraseNo = no;
+    m_NowPhraseMark = mark;
+    ShowPhraseNo();
+  }
+}
+
+void CNarra_BoothView::RunEnded(base::ResultCode /*why*/) {
+  // The run ended by itself: STOP, as for the key, once the engine call returns.
+  QMetaObject::invokeMethod(this, [this] {
+    EnterHandler();
+    if (m_Flag_Run) OnStopButton();
+    LeaveHandler();
+  }, Qt::QueuedConnection);
+}
+
+}  // namespace app

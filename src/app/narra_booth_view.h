@@ -1,0 +1,272 @@
+#pragma once
+// CNarra_BoothView: the recording desk. Owns every control of the desk (by control
+// id, see control()), the desk state of the open book file (folder, file, position,
+// phrase numbers, transport flags, settings) and the wind timer, and drives the
+// engine objects it is given (wave audio manager, phrase manager, filter, mixer).
+// Device notifications arrive as DeviceQEvent on this widget (QtEventSink posts
+// them); key presses reach PreTranslateKey first through the application's event
+// filter (CKeyFilter). Its member functions are split by concern across
+// narra_booth_view_*.cpp.
+//
+// Made by the main frame, lives as long as it; StartUp() runs once when the frame
+// first shows it, ShutDown() once when the frame closes. GUI thread only (which is
+// the engine thread).
+
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "audio/engine_listener.h"
+#include "audio/mixer_control.h"
+#include "platform/device_event.h"
+
+class QTimer;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace audio {
+class c_audio_engine;
+}
+namespace base {
+class c_reporter;
+}
+namespace platform {
+class AudioSystem;
+class Registry;
+class Shell;
+}  // namespace platform
+
+namespace app {
+
+class CMainFrame;
+class CDisplayLabel;
+class QtEventSink;
+
+// What start-up hands the view: the engine and the services it was made with.
+struct ViewServices {
+  audio::c_audio_engine& engine;
+  base::c_reporter& reporter;
+  platform::Shell& shell;
+  platform::Registry& settings;
+  platform::AudioSystem& audio;
+};
+
+// Control ids of dialog template 101.
+namespace id {
+enum : int {
+  kSelect = 1000, kOpen = 1001, kNew = 1002, kDelete = 1003, kSplit = 1004, kJoin = 1019,
+  kIn = 1005, kOut = 1006, kBack = 1007, kNext = 1008, kMark = 1009,
+  kPause = 1010, kRec = 1011, kPlay = 1012, kStop = 1013, kRev = 1014, kFwd = 1015,
+  kHead = 1016, kTail = 1017, kDisplaySwitch = 1018, kMarkSearch = 1020, kFileList = 1021,
+  kPlayVolume = 1025, kMicVolume = 1026, kInNo = 1027, kOutNo = 1028,
+  kPlayGroup = 1029, kMicGroup = 1030, kNowTime = 1031, kTotalTime = 1032,
+  kCorrectionBox = 1035, kInputMeter = 1037, kNowNo = 1038, kDisplayFrame = 1039,
+  kPhraseBox = 1040, kPhraseCaption = 1041, kInCaption = 1042, kOutCaption = 1043,
+  kSectionText = 1045, kMarkSearchText = 1046, kOutputMeter = 1047, kFileName = 1048,
+  kFolder = 1049, kTimeBox = 1050, kNowCaption = 1051, kTotalCaption = 1052,
+  kMicText = 1053, kPlayText = 1054, kSpeedText = 1055, kStatusPanel = 1056,
+  kUndo = 1113, kWaveform = 1115, kWaveScroll = 1116, kRuler = 1117, kWaveFrame = 1122,
+  kFileArea = 1077, kFolderRow = 1078,
+};
+}  // namespace id
+
+class CNarra_BoothView final : public QWidget, public audio::EngineListener {
+  Q_OBJECT
+
+ public:
+  CNarra_BoothView(CMainFrame& frame, const ViewServices& services);
+  ~CNarra_BoothView() override;
+
+  // The widget of a control id (nullptr for an unknown id).
+  QWidget* control(int id) const;
+  bool enabled(int id) const;
+
+  // Start-up and shut-down (in the order of the desk's life).
+  void StartUp(const std::string& openPath = {}, uint32_t openPoint = 0);
+  void ShutDown();
+  bool startedUp() const { return m_StartedUp; }
+
+  // The keyboard pre-translation: true when the key was consumed.
+  bool PreTranslateKey(QKeyEvent* event);
+  // Key release (the held D key).
+  void KeyReleased(QKeyEvent* event);
+
+  // Menu commands (ids of menu 128) and their update rules.
+  void OnCommand(int commandId);
+  bool CommandEnabled(int commandId) const;
+  bool CommandChecked(int commandId) const;
+
+  // The operations other handlers use.
+  void ClearTransportFlags();
+  void ShowTime(int noWave, int cursorFlag);
+  void ShowPhraseNo();
+  void FatalErrorExit();
+  void ApplyWindowSize(int reduced);
+  void LayoutControls();
+  void ClearFileState();
+  void DisableDeskButtons();
+  void UpdateFileButtons();
+  void EnableTransport();
+  void SetWindMode(bool on);
+  void LockForPlay();
+  void LockForRec();
+  void LockForPhrasePlay();
+  void UnlockAfterStop();
+  void UpdateUndoButton();
+
+  // Transport (buttons 1010 to 1017).
+  void OnPlayButton();
+  void OnRecButton();
+  void OnPauseButton();
+  void OnStopButton();
+  void OnRevButton();
+  void OnFwdButton();
+  void OnHeadButton();
+  void OnTailButton();
+  void OnUndoButton();
+  // Phrase commands (buttons 1005 to 1009, menu フレーズ操作).
+  void OnInButton();
+  void OnOutButton();
+  void OnBackButton();
+  void OnNextButton();
+  void OnMarkButton();
+  void OnSplitPhrase();
+  // The display switch (1018, F5).
+  void OnDisplaySwitch();
+  // Files of the book folder: open the selected file, list the folder again.
+  bool OpenSelectedFile();
+  void ListBookFiles(const std::string& folder);
+  void SetBookFolder(const std::string& folder);
+  void OpenFileAtPoint(const std::string& path, uint32_t point);
+  // The wind timer's tick (timer 1).
+  void OnWindTick();
+  // A click on the waveform at tenths of a second.
+  void OnWaveformClick(int tenths);
+
+  // The device-event dispatch of the window procedure: 1 when handled well.
+  int DispatchDeviceEvent(const platform::DeviceEvent& event);
+
+  // Window size for a size code and the waveform flag (without caption and menu).
+  static int ViewHeight(int windowSize, int waveView);
+
+  // Desk state (public: the handlers of every concern and the tests read it).
+  int m_Flag_Pause = 0, m_Flag_Rec = 0, m_Flag_Run = 0, m_Flag_Stop = 1, m_Flag_Rew = 0,
+      m_Flag_Ff = 0;
+  std::string m_Folder;
+  std::string m_FileName;
+  uint16_t m_NowPhraseNo = 0xFFFF, m_InPhraseNo = 0xFFFF, m_OutPhraseNo = 0xFFFF;
+  int m_NowPhraseMark = 0, m_OutToEnd = 0, m_OutToEnd_Rec = 0;
+  int m_TotalSec = -1, m_NowSec = -1, m_NowTenth = 0, m_TotalTenth = -1, m_TotalTenthDigit = 0;
+  uint32_t m_NowPoint = 0, m_EndPoint = 0, m_BytesPerSec = 0;
+  int m_PlayOnly = 1, m_EditLock = 1, m_FormatOk = 0;
+  int m_Speed = 2, m_Section = 3;
+  int m_PlayVolume = 0, m_MicVolume = 0;
+  int m_WindowSize = 0, m_TestRecFlag = 0;
+  int m_WaveView = 1, m_PhraseView = 1, m_MarkView = 1;
+  std::string m_TimeCorrect = "-2.0";
+  int m_FfCount = 0, m_RewCount = 0, m_WindStep = 0;
+  int m_CaptureMode = 15;
+  int m_CaptionHeight = 0, m_MenuHeight = 0;
+  int m_Undo_Valid = 0, m_Undo_Kind = 0;
+  int m_RecScrollPos = 0, m_RecStartTenth = 0;
+  int m_StatusMode = 0;  // what the status panel shows (its mode)
+  bool m_DHeld = false;  // the D key is down
+
+  bool busy() const { return m_Flag_Run || m_Flag_Rec || m_Flag_Ff || m_Flag_Rew; }
+  bool fileOpen() const { return !m_FileName.empty(); }
+  bool windTimerActive() const;
+  // Device events waiting for the handler that is running (a prompt's nested loop).
+  size_t pendingDeviceEvents() const { return m_Pending.size(); }
+  QtEventSink& eventSink() { return *m_Sink; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // EngineListener (engine thread = this thread).
+  void PhrasesChanged() override;
+  void RunEnded(base::ResultCode why) override;
+
+  // Layout and look (narra_booth_view_layout.cpp).
+  void CreateControls();
+  void ApplyFonts();
+  void ApplyColours();
+  void ApplyIcons();
+  void ApplyToolTips();
+  void SetDisplayText(int id, const QString& text);
+  void SetEnabled(int id, bool on);
+  void SetWaveformMouse(bool on);
+  void ShowSpeedText();
+  void ShowSectionText();
+  void ShowVolumeTexts();
+  void ShowWaveArea();
+  void SetStatusMode(int mode, int speed = -1);
+  void ConnectControls();
+
+  // Start-up steps.
+  void RestoreSettings();
+  void StoreSettings();
+  void SetUpTrackbars();
+  void OpenMixer();
+  void OnTrackbar(int id);
+
+  // Files (narra_booth_view_files.cpp).
+  int ProbeFolderWritable(const std::string& folder);
+  int ProbeFileWritable(const std::string& path);
+  int ReadWaveInfo(const std::string& path);
+  bool LoadBookFile(const std::string& name);
+  void DeleteSideFiles(const std::string& base);
+  void OnListKeyF2();
+  void ChooseFolder();
+  bool LookUpPhrase();  // the phrase at m_NowPoint into m_NowPhraseNo; false on failure
+
+  // Transport internals (narra_booth_view_transport.cpp).
+  int WindowProc_Playing(const platform::DeviceEvent& event);
+  int WindowProc_Recording(const platform::DeviceEvent& event);
+  int PlayEnd();
+  void StartWind(bool forward);
+  void SetPosition(uint32_t point);
+
+  // Commands (narra_booth_view_commands.cpp).
+  void OnSpeed(int code);
+  void OnSection(int code);
+  void OnWaveView();
+  void OnPhraseView();
+  void OnMarkView();
+  void NotBuiltYet(int commandId);
+
+  // Keyboard (narra_booth_view_keys.cpp).
+  bool RunKey(int key, bool shift, bool inFileList);
+  void PressButton(int id, int focusId = 0);
+
+  // Handler bracket: device events arriving in a nested loop wait until it returns.
+  void EnterHandler() { ++m_HandlerDepth; }
+  void LeaveHandler();
+
+  CMainFrame& m_Frame;
+  audio::c_audio_engine& m_Engine;
+  base::c_reporter& m_Reporter;
+  platform::Shell& m_Shell;
+  platform::Registry& m_Settings;
+  audio::c_mixer_control m_Mixer;
+  std::unique_ptr<QtEventSink> m_Sink;
+  std::map<int, QWidget*> m_Controls;
+  QTimer* m_WindTimer = nullptr;
+  std::deque<platform::DeviceEvent> m_Pending;
+  int m_HandlerDepth = 0;
+  bool m_StartedUp = false;
+  bool m_ShutDown = false;
+  bool m_Fatal = false;
+  bool m_PlayLineOk = false, m_MicLineOk = false;
+  bool m_EngineUp = false, m_FilterOpen = false;
+};
+
+}  // namespace app

@@ -1,0 +1,161 @@
+// CNarra_BoothView: the command table of the buttons and menus, the menu update
+// rules, the window size and the three view toggles, the speed and separation menus.
+
+#include <QCheckBox>
+#include <QListWidget>
+
+#include "app/desk_settings.h"
+#include "app/main_frame.h"
+#include "app/narra_booth_view.h"
+#include "audio/audio_engine.h"
+#include "base/reporter.h"
+
+namespace app {
+namespace {
+
+bool IsSpeed(int c) { return c >= 32775 && c <= 32781; }
+bool IsSection(int c) { return (c >= 32782 && c <= 32787) || c == 32802; }
+
+}  // namespace
+
+void CNarra_BoothView::NotBuiltYet(int /*commandId*/) {
+  // A command whose handler is not part of the desk yet: nothing happens.
+}
+
+void CNarra_BoothView::OnCommand(int c) {
+  if (m_Fatal || m_ShutDown) return;
+  EnterHandler();
+  if (IsSpeed(c)) {
+    if (const MenuChoice* m = SpeedByMenuId(c)) OnSpeed(m->code);
+  } else if (IsSection(c)) {
+    if (const MenuChoice* m = SectionByMenuId(c)) OnSection(m->code);
+  } else {
+    switch (c) {
+      case id::kSelect: case 32772: ChooseFolder(); break;
+      case id::kOpen: OpenSelectedFile(); break;
+      case 32795: case 32796:
+        m_WindowSize = c == 32796 ? 1 : 0;
+        ApplyWindowSize(m_WindowSize);
+        ApplyIcons();
+        break;
+      case 32810: OnWaveView(); break;
+      case 32813: OnPhraseView(); break;
+      case 32814: OnMarkView(); break;
+      case 32809: OnSplitPhrase(); break;
+      case 32790: m_Frame.ShowHelp(); break;
+      case 57664: m_Frame.ShowAbout(); break;
+      case 57665: m_Frame.close(); break;
+      default: NotBuiltYet(c); break;
+    }
+  }
+  LeaveHandler();
+}
+
+bool CNarra_BoothView::CommandEnabled(int c) const {
+  const bool paused = m_Flag_Pause != 0;
+  const int files = static_cast<QListWidget*>(control(id::kFileList))->count();
+  if (IsSpeed(c)) return SpeedMenuEnabled(m_Flag_Rec, m_Flag_Rew, m_Flag_Ff);
+  if (IsSection(c)) return SectionMenuEnabled(m_Flag_Run, m_Flag_Rec, m_Flag_Ff, m_Flag_Rew);
+  switch (c) {
+    case 32774: return !m_PlayOnly && !busy();
+    case 32771: return !m_PlayOnly && files > 0 && !busy();
+    case 32773: return fileOpen() && !m_PlayOnly && m_FormatOk && !busy();
+    case 32798: return enabled(id::kJoin);
+    case 32772: case 32791: case 32792: case 32797: case 32803: return !busy();
+    case 32795: case 32796: return true;
+    case 32810: return !busy() && !paused;
+    case 32813: case 32814: return m_WaveView == 1 && !busy() && !paused;
+    case 32790: case 57664: case 57665: return true;
+    // The phrase commands, range edits and proofreading screens have rules of their
+    // own that come with their handlers; until then they are off.
+    default: return false;
+  }
+}
+
+bool CNarra_BoothView::CommandChecked(int c) const {
+  if (IsSpeed(c)) {
+    const MenuChoice* m = SpeedByMenuId(c);
+    return m && m->code == m_Speed;
+  }
+  if (IsSection(c)) {
+    const MenuChoice* m = SectionByMenuId(c);
+    return m && m->code == m_Section;
+  }
+  switch (c) {
+    case 32795: return m_WindowSize == 0;
+    case 32796: return m_WindowSize == 1;
+    case 32810: return m_WaveView == 1;
+    case 32813: return m_PhraseView == 1;
+    case 32814: return m_MarkView == 1;
+    case 32794: return static_cast<QCheckBox*>(control(id::kMarkSearch))->isChecked();
+    default: return false;
+  }
+}
+
+void CNarra_BoothView::OnSpeed(int code) {
+  if (m_Speed == code) return;
+  bool stopped = false;
+  if (m_Flag_Run && !m_Flag_Rec) {
+    if (PlayEnd() != 1) {
+      FatalErrorExit();
+      return;
+    }
+    stopped = true;
+  }
+  if (m_Engine.manager.Set_PlaySpeed(code) != base::kRcOk) {
+    FatalErrorExit();
+    return;
+  }
+  m_Speed = code;
+  ShowSpeedText();
+  if (stopped) OnPlayButton();
+}
+
+void CNarra_BoothView::OnSection(int code) {
+  if (m_Section == code) return;
+  if (!fileOpen()) {
+    if (m_Engine.phrase.Set_SilentZone(code) != base::kRcOk) {
+      FatalErrorExit();
+      return;
+    }
+    m_Section = code;
+    ShowSectionText();
+    return;
+  }
+  if (m_Engine.phrase.Change_SilentZone(code, m_Folder + "/" + m_FileName) != base::kRcOk) {
+    FatalErrorExit();
+    return;
+  }
+  m_Section = code;
+  ShowSectionText();
+  uint16_t no = 0xFFFF;
+  int32_t mark = 0;
+  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) != base::kRcOk) {
+    FatalErrorExit();
+    return;
+  }
+  if (m_EndPoint != 0) {
+    m_NowPhraseNo = no;
+    m_NowPhraseMark = mark;
+  } else {
+    m_NowPhraseNo = 0xFFFF;
+  }
+  ShowPhraseNo();
+  m_InPhraseNo = m_OutPhraseNo = 0xFFFF;
+  m_OutToEnd = 0;
+  SetDisplayText(id::kInNo, QStringLiteral("-"));
+  SetDisplayText(id::kOutNo, QStringLiteral("-"));
+  ApplyColours();
+}
+
+void CNarra_BoothView::OnWaveView() {
+  m_WaveView = m_WaveView == 1 ? 0 : 1;
+  // The waveform control loads and drops its data here once it is part of the desk.
+  ApplyWindowSize(m_WindowSize);
+  LayoutControls();
+}
+
+void CNarra_BoothView::OnPhraseView() { m_PhraseView = m_PhraseView == 1 ? 0 : 1; }
+void CNarra_BoothView::OnMarkView() { m_MarkView = m_MarkView == 1 ? 0 : 1; }
+
+}  // namespace app
