@@ -3,7 +3,8 @@
 # of take merges, and checks the book file every time:
 #   in place: the file parses, the audio before the record start is unchanged, and
 #             the recording is kept up to at most one second before the kill;
-#   merges:   the file parses and is either the old book or the merged one, whole.
+#   merges:   the file parses and is either the old book or the merged one, whole,
+#             and opened again it shows the phrases that belong to that audio.
 #
 #   bench/stress_crash.sh [BUILD] [RUNS]     (default: build, 50 runs of each)
 set -euo pipefail
@@ -95,9 +96,17 @@ wait_for_merge "$dir/out.txt" "$pid"; t0=$(now); wait "$pid"
 merge=$(echo "$(now) - $t0" | bc)
 cp "$dir/book.wav" "$dir/merged.wav"
 grep -q '^recorded=1' "$dir/out.txt" || { echo "the merge run recorded nothing"; exit 1; }
+# The phrases the desk shows when it opens a book (after a kill: what it completes or
+# removes first), for the merged book with its mark file and the old one without.
+phrases_of() { printf 'print\n' | "$tool" desk --audio=sim "$dir/book.wav" 2>/dev/null | sed -n 's/^phrases=//p'; }
+merged_phrases=$(phrases_of)
+cp "$dir/long.wav" "$dir/book.wav"; rm -f "$dir"/book.mrk "$dir"/book.wav.*
+old_phrases=$(phrases_of)
+[[ "$merged_phrases" != "$old_phrases" ]] || { echo "the merge did not change the phrases"; exit 1; }
+mismatched=0
 old=0 new=0 failures=0
 for ((i = 1; i <= runs; i++)); do
-  cp "$dir/long.wav" "$dir/book.wav"; rm -f "$dir"/book.mrk "$dir"/book.wav.* "$dir"/book.MorivaWork
+  cp "$dir/long.wav" "$dir/book.wav"; rm -f "$dir"/book.mrk "$dir"/book.wav.* "$dir"/book.MorivaWork "$dir"/book.mrk.*
   printf "$script" | "$tool" desk --audio=sim --checkpoint-pause 0 --input "$dir/take.wav" \
     "$dir/book.wav" >"$dir/out.txt" 2>/dev/null &
   pid=$!
@@ -107,9 +116,17 @@ for ((i = 1; i <= runs; i++)); do
   code=$("$tool" info "$dir/book.wav" | sed -n 's/^code=//p')
   if [[ "$code" != 0 ]]; then echo "merge run $i: the book does not parse"; failures=$((failures + 1)); continue; fi
   [[ -n "${VERBOSE:-}" ]] && echo "run $i: killed after $(echo "$(now) - $t_merge" | bc)s"
-  if cmp -s "$dir/book.wav" "$dir/long.wav"; then old=$((old + 1));
-  elif cmp -s "$dir/book.wav" "$dir/merged.wav"; then new=$((new + 1));
-  else echo "merge run $i: the book is neither the old nor the merged file"; failures=$((failures + 1)); fi
+  if cmp -s "$dir/book.wav" "$dir/long.wav"; then old=$((old + 1)); want=$old_phrases
+  elif cmp -s "$dir/book.wav" "$dir/merged.wav"; then new=$((new + 1)); want=$merged_phrases
+  else echo "merge run $i: the book is neither the old nor the merged file"; failures=$((failures + 1)); continue; fi
+  # Audio and phrases belong together when the desk opens the book again.
+  if [[ "$(phrases_of)" != "$want" ]]; then
+    echo "merge run $i: the audio and the phrase table do not belong together"
+    mismatched=$((mismatched + 1)); failures=$((failures + 1))
+  fi
+  for left in "$dir/book.MorivaWork" "$dir/book.mrk.MorivaWork"; do
+    [[ -e "$left" ]] && { echo "merge run $i: $left left behind"; failures=$((failures + 1)); }
+  done
 done
-echo "merges: $runs kills within ${merge}s merges, $failures failures; the book was the old file $old times, the merged file $new times"
+echo "merges: $runs kills within ${merge}s merges, $failures failures ($mismatched audio/phrase mismatches); the book was the old file $old times, the merged file $new times"
 exit $((inplace_failures + failures > 0))

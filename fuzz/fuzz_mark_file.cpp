@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -139,18 +140,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pm.Reset_Phrase_info();
   pm.Set_SilentZone(3);
   pm.Clear_Phrase_info();
-  const base::ResultCode code = pm.Read_MarkFile(w.path);
+  const base::ResultCode code = pm.Read_MarkFile(w.path, phrase::DamagedMarkFile::Leave);
   Check(code == base::kRcOk || code == base::kRcMarkFileData);
 
-  // The same bytes in small pieces give the same result.
+  // The same bytes in small pieces give the same result (the manager keeps its marks
+  // ascending and once each).
   std::vector<uint32_t> marks, table;
-  phrase::MarkFile pieces(3, marks, table);
+  phrase::MarkFile pieces(3, w.view.Get_DataLength(), marks, table);
   for (size_t at = 0; at < size; at += 7)
     if (!pieces.Feed(input.data() + at, std::min<size_t>(7, size - at))) break;
   pieces.Finish();
+  std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
   if (code == base::kRcOk && table.empty()) table.push_back(0);
   Check(marks == pm.Info().mark_point && table == pm.Info().phrase_point);
   Check((pieces.DataError() != 0) == (code == base::kRcMarkFileData));
+  // Whatever was kept is a place in the data: whole frames, ascending, inside.
+  for (const std::vector<uint32_t>* v : {&pm.Info().mark_point, &pm.Info().phrase_point})
+    for (size_t i = 0; i < v->size(); ++i)
+      Check((*v)[i] % 2 == 0 && (*v)[i] <= w.view.Get_DataLength() && (i == 0 || (*v)[i - 1] <= (*v)[i]));
 
   if (code == base::kRcOk) {
     Check(pm.Info().mark_file_path == w.path);
@@ -167,6 +175,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(again.Info().need_analysis == 0);
   } else {
     Check(pm.Info().mark_file_path.empty());
+    // Read as the studio reads it, the book opens: the file is moved aside and the
+    // next write makes a fresh one.
+    phrase::c_phrase_manage studio(w.run, w.view, w.reporter, w.progress);
+    studio.Reset_Phrase_info();
+    studio.Set_SilentZone(3);
+    studio.Clear_Phrase_info();
+    Check(studio.Read_MarkFile(w.path) == base::kRcOk);
+    Check(studio.Info().mark_file_path == w.path && !std::filesystem::exists(w.path));
+    Check(studio.Info().mark_point == pm.Info().mark_point);
+    bool written = false;
+    Check(studio.Write_MarkFile(written) == base::kRcOk && written);
+    for (auto& e : std::filesystem::directory_iterator(w.folder))
+      if (e.path() != w.path) std::filesystem::remove(e.path());
   }
   Exercise(pm, w.run);
   return 0;

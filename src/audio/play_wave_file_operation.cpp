@@ -22,6 +22,17 @@ c_play_wave_file_operation::c_play_wave_file_operation(c_reporter& reporter,
 
 c_play_wave_file_operation::~c_play_wave_file_operation() = default;
 
+const char* c_play_wave_file_operation::FormatFault(const WaveFormat& f) {
+  constexpr uint16_t kExtensible = 0xFFFE;
+  if (f.formatTag == kExtensible) return "拡張形式（WAVE_FORMAT_EXTENSIBLE）のファイルは再生できません";
+  if (f.formatTag != 1) return "PCM形式ではないファイルは再生できません";
+  if (f.channels == 0) return "チャンネル数が0です";
+  if (f.samplesPerSec == 0) return "サンプリング周波数が0です";
+  if (f.bitsPerSample == 0 || f.bitsPerSample % 8 != 0) return "量子化ビット数が不正です";
+  if (f.blockAlign != uint32_t(f.channels) * (f.bitsPerSample / 8)) return "ブロックサイズが不正です";
+  return nullptr;
+}
+
 std::string c_play_wave_file_operation::BeepPath() const {
   std::string folder = m_Shell.programFolder();
   if (folder.empty()) return {};
@@ -68,6 +79,14 @@ ResultCode c_play_wave_file_operation::WaveFile_Open(const std::string& path, in
   if (r != kRcOk && r != kRcNotRecordingFormat) {
     m_File.close();
     return m_Reporter.Box(r);
+  }
+  // A format block that no device could play is the file's fault: say what is wrong
+  // with it rather than let the device query blame the headphones.
+  if (const char* fault = FormatFault(layout.format)) {
+    m_File.close();
+    m_Reporter.Ask(std::string(ResultMessage(kRcFormatRead)) + "（" + fault + "）", platform::Icon::Warning,
+                   platform::Buttons::Ok, platform::Answer::Ok);
+    return kRcFormatRead;
   }
   m_hMmio = &m_File;
   m_Format = layout.format;

@@ -17,6 +17,7 @@
 #include "audio/speed_changer.h"
 #include "audio/wave_buffer_base.h"
 #include "base/open_wave_view.h"
+#include "base/wave_format.h"
 #include "platform/audio_system.h"
 
 namespace platform {
@@ -83,6 +84,8 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
 
   // Where the beep sample is read from: <program folder>/../share/moriva/beep.data.
   std::string BeepPath() const;
+  // What is wrong with a format block that cannot be played (nullptr: nothing).
+  static const char* FormatFault(const base::WaveFormat& f);
 
   uint32_t m_DataLength = 0;
   std::unique_ptr<platform::PlaybackDevice> m_hWaveOut;

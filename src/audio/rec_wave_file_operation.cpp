@@ -220,6 +220,32 @@ ResultCode c_rec_wave_file_operation::Get_InDevice_Data(platform::WaveHeader* he
   return kRcOk;
 }
 
+ResultCode c_rec_wave_file_operation::Fill_Dropout(uint32_t lostBytes, uint32_t& bytesWritten) {
+  const char* module = "Fill_Dropout";
+  bytesWritten = 0;
+  if (lostBytes == 0 || m_WriteEnable != 1 || !m_hMmio) return kRcOk;
+  uint64_t fill = (uint64_t(lostBytes) + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+  uint64_t room = uint64_t(UINT32_MAX) - m_WrittenBytes;
+  if (m_LimitMode == 1) room = m_BudgetBytes > m_WrittenBytes ? m_BudgetBytes - m_WrittenBytes : 0;
+  fill = std::min(fill, room);
+  static const uint8_t kZeros[kBlockBytes] = {};
+  for (uint64_t left = fill; left > 0;) {
+    const int32_t n = int32_t(std::min<uint64_t>(left, kBlockBytes));
+    if (m_hMmio->write(kZeros, n) != n) {
+      m_WrittenBytes += bytesWritten;
+      return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
+    }
+    bytesWritten += uint32_t(n);
+    left -= uint64_t(n);
+  }
+  m_WrittenBytes += bytesWritten;
+  char text[128];
+  std::snprintf(text, sizeof text, "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）", lostBytes,
+                bytesWritten);
+  m_Reporter.Write_ErrorLog(kClass, module, text);
+  return kRcOk;
+}
+
 ResultCode c_rec_wave_file_operation::RecWave_Stop(uint32_t& bytes, int32_t& passedBudget,
                                                    uint32_t& bufferCount) {
   const char* module = "RecWave_Stop";

@@ -64,6 +64,11 @@ class c_rec_wave_file_operation : public c_wave_buffer_base {
   // The writing step of Cont_RecWave_Set.
   base::ResultCode Get_InDevice_Data(platform::WaveHeader* header, uint32_t& bytesWritten,
                                      int32_t& passedBudget, uint32_t leadInBuffers);
+  // Stores silence for input the device lost before the buffer just written (a
+  // dropout), rounded up to whole buffers so that positions stay on the 0.1 s grid;
+  // in limit mode never past the budget. Logs the bytes lost and the bytes filled.
+  // Nothing with writing off. 58 when the file cannot be written.
+  base::ResultCode Fill_Dropout(uint32_t lostBytes, uint32_t& bytesWritten);
   // Stops the device and takes every buffer back; outputs 0, 0 and 10.
   base::ResultCode RecWave_Stop(uint32_t& bytes, int32_t& passedBudget, uint32_t& bufferCount);
   // 1: captured data goes to the file; 0: buffers circulate, nothing is written.

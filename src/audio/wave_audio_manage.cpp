@@ -92,6 +92,8 @@ ResultCode c_wave_audio_manage::StartCapture(uint32_t budget, int32_t limit, int
 ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode) {
   if (mode != kModePlay && mode != kModePlayToOut && !PreRollMode(mode))
     return m_Reporter.Box(kRcMode);
+  // Only from rest: a run going on keeps its positions.
+  if (m_State != kStateIdle && m_State != kStateStopped) return m_Reporter.Box(kRcSequence);
   int32_t inStart = -1, outStart = -1;
   uint16_t inNo = 0, outNo = 0;
   if (m_Phrase.Get_InOut_Point(inStart, inNo, outStart, outNo) != kRcOk) return kRcFailed;
@@ -114,7 +116,6 @@ ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode
     m_StartPos = uint32_t(m_InPos);
     start = 0;
   }
-  if (m_State != kStateIdle && m_State != kStateStopped) return m_Reporter.Box(kRcSequence);
 
   uint32_t end = 0;
   int32_t silence = 0;
@@ -142,6 +143,10 @@ ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode
 ResultCode c_wave_audio_manage::Rec_Preparation(uint32_t position, int32_t mode) {
   if (mode != kModeOverwrite && mode != kModeOverwriteToOut && mode != kModeReplaceToOut)
     return Fail("Rec_Preparation", "録音モードエラー1", kRcMode);
+  // A recording starts only from rest: during a playback or another recording it
+  // would write into the book file with no backup taken.
+  if (m_State != kStateIdle && m_State != kStateStopped)
+    return Fail("Rec_Preparation", "シーケンスエラー", kRcSequence);
   const uint32_t start = position - position % kBlockBytes;
   int32_t inStart = -1, outStart = -1;
   uint16_t inNo = 0, outNo = 0;

@@ -21,6 +21,7 @@
 #include "base/run_state.h"
 #include "platform/audio_device.h"
 #include "platform/event_sink.h"
+#include "platform/file_lock.h"
 #include "platform/wave_header.h"
 
 namespace base {
@@ -41,6 +42,7 @@ namespace audio {
 
 class c_play_wave_file_operation;
 class c_rec_wave_file_operation;
+struct BookFiles;
 
 // The proofreading link's part in undo and delete: closes the notes of a file
 // before they are replaced or removed.
@@ -105,6 +107,9 @@ class c_wave_audio_manage : public base::RunState {
   void Set_CheckpointPause(int milliseconds) { m_CheckpointPauseMs = milliseconds; }
   // Where a take that could not be merged was kept ("" when none was).
   const std::string& KeptTakePath() const { return m_KeptTake; }
+  // Called with the name of each step of a book file update that puts something on
+  // disk, before the step (tests stop the update there as a crash would).
+  void Set_UpdateStepHook(void (*hook)(const char* step)) { m_StepHook = hook; }
 
   // Fields (the run-state fields are those of the RunState base).
   std::string m_BookFile;
@@ -130,6 +135,8 @@ class c_wave_audio_manage : public base::RunState {
   base::ResultCode CloseDevicesAndFiles(bool writeMarks);
   void ClearFields();
   bool Sharing() const;
+  // a..b lies inside the data and both are whole sample frames.
+  bool WholeFrameRange(uint32_t a, uint32_t b) const;
   // Points the recorder at the book file, positioned at the record start.
   base::ResultCode ShareBook(uint32_t start);
   base::ResultCode StartCapture(uint32_t budget, int32_t limit, int32_t write);
@@ -138,8 +145,6 @@ class c_wave_audio_manage : public base::RunState {
   base::ResultCode NormaliseForRecording(const std::string& path);
   // Writes the chunk lengths of the book file during an in-place recording.
   void CheckpointInPlace();
-  // Fills lost input with silence in the file being recorded; gives the bytes filled.
-  uint32_t FillDropout(uint32_t lostBytes);
   // The rebuild of File_UpDate through the work file.
   base::ResultCode Rebuild(uint32_t a, uint32_t b, uint32_t takeLength, float factor, int32_t type);
   // Keeps the take of a failed merge under a name that the next open does not reuse.
@@ -153,6 +158,17 @@ class c_wave_audio_manage : public base::RunState {
   bool CopyForBackup(const std::string& from, const std::string& to);
   std::string BookBase() const;  // the book path without ".wav"
   static std::string WithoutWav(const std::string& path);
+  // Before a book is opened for editing: its lock, then what a killed update left.
+  base::ResultCode PrepareForEditing(const BookFiles& files);
+  void RecoverInterruptedUpdate(const BookFiles& files);
+  // A take file of this desk's own, created empty in the take folder.
+  base::ResultCode NewTakeFile(std::string& path);
+  void DropTakeFile();
+  // The mark file of the open book, written; a damaged one is kept aside first.
+  base::ResultCode WriteMarks();
+  void UpdateStep(const char* step) const {
+    if (m_StepHook) m_StepHook(step);
+  }
   static int PeakDb(const platform::WaveHeader& header, uint32_t bytes);
   // The byte range a run of mode changed, from the IN and OUT starts (-1: unset);
   // false for a mode that changes no range of its own.
@@ -172,6 +188,8 @@ class c_wave_audio_manage : public base::RunState {
   uint32_t m_RecordFilePos = 0;     // in-place: where the next buffer goes (data offset based)
   uint32_t m_UnflushedBytes = 0;    // in-place: written since the lengths were last written
   std::vector<uint8_t> m_CopyBuffer;  // one chunk of a range through the filter
+  platform::FileLock m_BookLock;      // held while a book is open for editing
+  void (*m_StepHook)(const char* step) = nullptr;
 };
 
 }  // namespace audio

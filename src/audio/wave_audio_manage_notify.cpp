@@ -22,8 +22,10 @@ namespace {
 constexpr const char* kClass = "c_wave_audio_manage";
 constexpr uint32_t kLead = 220500;
 constexpr uint32_t kNoBudget = 0xFFFFFFFF;
-// The countdown: 4, 3 and 2 s before IN at the refill, heard 3, 2 and 1 s before it.
-bool CountdownInLead(uint32_t toIn) { return toIn == 176400 || toIn == 132300 || toIn == 88200; }
+// The countdown: the beep buffers start 3, 2 and 1 s before IN. In the silent lead the
+// read position counts the lead from its start (IN is at 5 s); in the audio lead the
+// end of the range is IN.
+bool CountdownBeforeIn(uint32_t toIn) { return toIn == 132300 || toIn == 88200 || toIn == 44100; }
 bool CountdownInSilence(uint32_t readPos) {
   return readPos == 88200 || readPos == 132300 || readPos == 176400;
 }
@@ -49,8 +51,12 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
       m_Player.Set_SilenceMode(0);
       m_Player.Set_PlayEnd(kLead);
     }
-  } else if (m_State == kStateLead && m_InPos >= 0 && uint32_t(m_InPos) >= m_CurPos) {
-    beep = CountdownInLead(uint32_t(m_InPos) - m_CurPos);
+  } else if (m_State == kStateLead && m_Player.m_EndPos != kToDataEnd &&
+             m_Player.m_EndPos >= m_Player.m_ReadPos) {
+    // The buffer about to be refilled starts this far before IN (the end of the
+    // lead), however many buffers are queued: after a short silent lead fewer than
+    // ten are.
+    beep = CountdownBeforeIn(m_Player.m_EndPos - m_Player.m_ReadPos);
   }
   if (beep && m_BeepLog.size() < m_BeepLog.capacity()) m_BeepLog.push_back(m_Player.m_ReadPos);
 
@@ -120,13 +126,15 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
         if (m_Mode == kModeRehearseInOut) {
           uint32_t n = 0;
           if (m_Phrase.Get_InPhrase_BuffCount(uint32_t(m_OutPos), n) != kRcOk) return kRcFailed;
+          // The capture is stopped either way: a one-buffer OUT phrase has nothing
+          // to play and the run ends in the post-roll at once.
           if (n <= kBlockBytes) {
             keepRunning = 0;
           } else {
             ResultCode p = m_Player.PlayWave(uint32_t(m_OutPos), uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
             if (p != kRcOk && p != kRcPlayEnd) return kRcFailed;
-            m_State = kStatePostRoll;
           }
+          m_State = kStatePostRoll;
         } else {
           keepRunning = 0;
         }
@@ -212,7 +220,21 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
   }
   // Input lost before this buffer follows the buffer just written (the filter holds
   // one buffer back).
-  if (writing && r == kRcOk && lostBytes > 0) bytes += FillDropout(lostBytes);
+  if (writing && r == kRcOk && lostBytes > 0) {
+    if (Sharing() && m_Recorder.m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos))
+      return Fail(module, "gc_rec_wave_file_operation.Fill_Dropout エラー", kRcFailed);
+    uint32_t filled = 0;
+    const ResultCode f = m_Recorder.Fill_Dropout(lostBytes, filled);
+    if (Sharing()) {
+      m_RecordFilePos += filled;
+      m_UnflushedBytes += filled;
+    }
+    if (f != kRcOk) {
+      m_Reporter.Write_ErrorLog(kClass, module, "gc_rec_wave_file_operation.Fill_Dropout エラー");
+      return kRcFailed;
+    }
+    bytes += filled;
+  }
   if (writing && Sharing() && m_UnflushedBytes >= kBytesPerSecond / 2) CheckpointInPlace();
   if (m_Mode == kModeRehearseInOut || m_Mode == kModeRehearseIn || m_Paused == 1) return kRcOk;
 
@@ -250,37 +272,6 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
   }
   m_CurPos += bytes;
   return kRcOk;
-}
-
-uint32_t c_wave_audio_manage::FillDropout(uint32_t lostBytes) {
-  // Silence for the lost input, within the take's budget when it is limited, so that
-  // what follows lands where it was spoken.
-  lostBytes &= ~1u;
-  if (m_Recorder.m_LimitMode == 1) {
-    const uint32_t room = m_Recorder.m_BudgetBytes > m_Recorder.m_WrittenBytes
-                              ? m_Recorder.m_BudgetBytes - m_Recorder.m_WrittenBytes
-                              : 0;
-    lostBytes = std::min(lostBytes, room);
-  }
-  if (lostBytes == 0 || !m_Recorder.m_hMmio) return 0;
-  if (Sharing()) m_Recorder.m_hMmio->seek(m_RecordFilePos, SEEK_SET);
-  static const uint8_t kZeros[kBlockBytes] = {};
-  uint32_t left = lostBytes, done = 0;
-  while (left > 0) {
-    const int32_t n = int32_t(std::min(left, kBlockBytes));
-    if (m_Recorder.m_hMmio->write(kZeros, n) != n) break;
-    left -= uint32_t(n);
-    done += uint32_t(n);
-  }
-  m_Recorder.m_WrittenBytes += done;
-  if (Sharing()) {
-    m_RecordFilePos += done;
-    m_UnflushedBytes += done;
-  }
-  char text[96];
-  std::snprintf(text, sizeof text, "録音データ欠落: %u バイトを無音で補完", done);
-  m_Reporter.Write_ErrorLog(kClass, "Reception_WinProc_Rec", text);
-  return done;
 }
 
 void c_wave_audio_manage::CheckpointInPlace() {

@@ -14,19 +14,23 @@
 #include <ctime>
 #include <thread>
 
+#include "audio/book_files.h"
 #include "audio/play_wave_file_operation.h"
 #include "audio/rec_wave_file_operation.h"
 #include "base/reporter.h"
 #include "base/wave_layout.h"
 #include "base/wave_writer.h"
 #include "correction/rb_filter.h"
+#include "phrase/mark_file.h"
 #include "phrase/phrase_manage.h"
 #include "platform/progress.h"
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 
 namespace audio {
 
 using namespace base;
+using platform::KindOf;
 
 namespace {
 constexpr const char* kClass = "c_wave_audio_manage";
@@ -45,17 +49,30 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
   shift = 0;
   const int32_t mode = m_Mode;
   const uint32_t takeLength = IsTakeMode(mode) ? m_Recorder.m_WrittenBytes : 0;
+  const BookFiles files(m_BookFile);
 
   // Any failure before the new book file is in place leaves the book file as it was:
-  // the work file goes, the take is kept, and the book file and the devices are
-  // opened again so that the desk carries on.
+  // the work files go (the mark file's first: alone it would say that the book was
+  // replaced), the take is kept, and the book file and the devices are opened again
+  // so that the desk carries on.
   bool progressShown = false;
+  bool tableMoved = false;
   auto failed = [&](ResultCode code) {
     if (progressShown) m_Progress.close();
-    if (RebuildMode(mode)) m_Shell.deleteFile(BookBase() + ".MorivaWork");
+    if (RebuildMode(mode)) {
+      platform::RemoveFileOrLink(files.markWork());
+      platform::RemoveFileOrLink(files.work());
+    }
     if (IsTakeMode(mode)) KeepTake();
     m_Player.WaveOutDevice_Close();
     ReopenAfterUpdate();
+    if (tableMoved) {
+      // The table already describes the new book: it is read back from the mark
+      // file of the book that stayed.
+      m_Phrase.Clear_Phrase_info();
+      m_Phrase.Read_MarkFile(files.mark());
+    }
+    if (KindOf(files.working()) == platform::EntryKind::None) Make_Backup(m_BookFile);
     m_State = kStateStopped;
     return code;
   };
@@ -73,10 +90,17 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
     int32_t inStart = -1, outStart = -1;
     uint16_t inNo = 0, outNo = 0;
     if (m_Phrase.Get_InOut_Point(inStart, inNo, outStart, outNo) != kRcOk) return failed(kRcFailed);
+    if (mode == kModeOverwriteInOut || mode == kModeOverwriteToOut) {
+      // A limited overwrite that stopped by itself has put the recorded starts into
+      // the table already, so the phrase numbers of IN and OUT may name other
+      // phrases now: the positions kept when the run started still hold.
+      inStart = m_InPos;
+      outStart = m_OutPos;
+    }
     if (!ChangedRange(mode, inStart, outStart, a, b))
       return failed(Fail(kModule, "録音モードエラー", kRcMode));
   }
-  if (RebuildMode(mode) && (a > b || b > dataLength || (mode == kModeFilterRange && ((a | b) & 1u))))
+  if (RebuildMode(mode) && (a > b || b > dataLength || ((a | b) & 1u)))
     return failed(Fail(kModule, "パラメタ異常", kRcParameter));
 
   const int32_t savedState = m_State;
@@ -91,25 +115,57 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
     if (ResultCode r = Rebuild(a, b, takeLength, factor, type)) return failed(r);
   }
   if (m_Player.WaveOutDevice_Close() != kRcOk) return failed(kRcFailed);
-  if (RebuildMode(mode) && !m_Shell.renameFile(BookBase() + ".MorivaWork", m_BookFile))
-    return failed(Fail(kModule, "Waveファイル書込みエラー", kRcWaveWrite));
+  if (RebuildMode(mode)) {
+    // The undo backups first, as a pair: the book and its mark file before the change.
+    UpdateStep("undo backups");
+    WriteMarks();
+    Make_Backup(files.mark());
+    MoveBackup(files.working(), files.undo());
+    // The table of the new book, and its mark file on disk beside the work file
+    // before the work file becomes the book: a crash at any moment leaves either the
+    // old pair or the new one (completed at the next open).
+    if (mode != kModeFilterRange) {
+      m_State = savedState;
+      const ResultCode r = m_Phrase.Update_Phrase_info(a, b, takeLength, mode, shift);
+      m_State = kStateStopped;
+      tableMoved = true;
+      if (r != kRcOk) return failed(kRcFailed);
+    }
+    UpdateStep("mark file of the new book");
+    const phrase::PhraseInfo& info = m_Phrase.Info();
+    const int32_t code = info.analysed_zone_count != 0 ? info.analysed_zone_count : info.silent_zone_count;
+    if (!platform::ReplaceWithBytes(files.markWork(),
+                                    phrase::MarkFile::Format(info.mark_point, code, info.phrase_point)))
+      return failed(Fail(kModule, "Markファイル書き込みエラー", kRcMarkFileOpen));
+    UpdateStep("book renamed");
+    if (!platform::RenameDurably(files.work(), m_BookFile))
+      return failed(Fail(kModule, "Waveファイル書込みエラー", kRcWaveWrite));
+    UpdateStep("mark file renamed");
+    if (!platform::RenameDurably(files.markWork(), files.mark())) {
+      // Written in place instead; the side file must not outlive this change.
+      m_Reporter.Write_ErrorLog(kClass, kModule, "Markファイル書き込みエラー");
+      platform::RemoveFileOrLink(files.markWork());
+      WriteMarks();
+    }
+  }
   if (ReopenAfterUpdate() != kRcOk) {
     m_Progress.close();
     return kRcFailed;
   }
 
   m_State = savedState;
-  // The mark file as it was before the change becomes its undo backup.
-  m_Phrase.Write_MarkFile();
-  Make_Backup(BookBase() + ".mrk");
-  if (mode != kModeFilterRange) {
+  if (!RebuildMode(mode)) {
+    // In place: the audio is already in the book file, its positions unchanged. The
+    // mark file as it was before the change becomes its undo backup.
+    UpdateStep("undo backups");
+    WriteMarks();
+    Make_Backup(files.mark());
     if (m_Phrase.Update_Phrase_info(a, b, takeLength, mode, shift) != kRcOk) {
       m_Progress.close();
       return kRcFailed;
     }
-    // The new table is stored at once, so that a crash never pairs the new audio
-    // with the old phrases.
-    m_Phrase.Write_MarkFile();
+    UpdateStep("mark file of the new book");
+    WriteMarks();
   }
   if (Sharing()) {
     m_Progress.close();
@@ -119,9 +175,10 @@ ResultCode c_wave_audio_manage::File_UpDate(double& shift, uint32_t a, uint32_t 
   m_Progress.setRange(0, 2);
   m_Progress.setCaption("Undoチェックポイント作成中...");
   m_Progress.setPos(0);
-  // The working backup becomes the undo backup, and the new book file the working
-  // backup (the old working backup is replaced at once, so it is moved, not copied).
-  MoveBackup(m_BookFile + ".wkbk", m_BookFile + ".bak");
+  // The working backup becomes the undo backup (a rebuild moved it already), and
+  // the new book file the working backup.
+  UpdateStep("checkpoint");
+  if (!RebuildMode(mode)) MoveBackup(files.working(), files.undo());
   m_Progress.stepTo(1);
   Make_Backup(m_BookFile);
   m_Progress.stepTo(2);
@@ -146,15 +203,16 @@ ResultCode c_wave_audio_manage::Rebuild(uint32_t a, uint32_t b, uint32_t takeLen
       return Fail(kModule, "Waveファイルオープンエラー", kRcWaveOpen);
     takeLength = std::min(takeLength, layout.dataLength);
   }
-  const std::string workPath = BookBase() + ".MorivaWork";
+  const std::string workPath = BookFiles(m_BookFile).work();
   WaveOut work;
-  if (CreateEmptyWave(workPath, work) != platform::kRiffOk) {
-    m_Shell.deleteFile(workPath);
+  UpdateStep("work file created");
+  if (CreateWorkWave(workPath, work) != platform::kRiffOk) {
+    platform::RemoveFileOrLink(workPath);
     return Fail(kModule, "Waveファイルオープンエラー", kRcWaveOpen);
   }
   auto abandon = [&](const char* text, ResultCode code) {
     work.file.close();
-    m_Shell.deleteFile(workPath);
+    platform::RemoveFileOrLink(workPath);
     return Fail(kModule, text, code);
   };
 
@@ -207,12 +265,13 @@ ResultCode c_wave_audio_manage::Rebuild(uint32_t a, uint32_t b, uint32_t takeLen
     return abandon("Waveファイル読み込みエラー", kRcWaveRead);
   if (ResultCode r = copy(*book, dataLength - b)) return r;
   take.close();
+  UpdateStep("work file finished");
   if (FinishWave(work) != platform::kRiffOk) {
-    m_Shell.deleteFile(workPath);
+    platform::RemoveFileOrLink(workPath);
     return Fail(kModule, "Waveファイル書込みエラー", kRcWaveWrite);
   }
   if (m_Player.WaveFile_Close() != kRcOk) {
-    m_Shell.deleteFile(workPath);
+    platform::RemoveFileOrLink(workPath);
     return kRcFailed;
   }
   return kRcOk;
@@ -227,8 +286,9 @@ ResultCode c_wave_audio_manage::ReopenAfterUpdate() {
       m_Player.WaveOutDevice_Open(m_DeviceId, m_NotifyWnd, m_SpeedType) != kRcOk)
     return kRcFailed;
   if (m_OpenMode == 1) {
-    Get_TakePath(m_TakeFile);
-    if (m_Recorder.WaveFile_Open(m_TakeFile) != kRcOk ||
+    // The take file of this desk again (a new one when the last take was kept).
+    std::string take;
+    if (Get_TakePath(take) != kRcOk || m_Recorder.WaveFile_Open(take) != kRcOk ||
         m_Recorder.WaveInDevice_Query(m_DeviceId) != kRcOk ||
         m_Recorder.WaveInDevice_Open(m_DeviceId, m_NotifyWnd) != kRcOk)
       return kRcFailed;
@@ -237,16 +297,14 @@ ResultCode c_wave_audio_manage::ReopenAfterUpdate() {
 }
 
 void c_wave_audio_manage::KeepTake() {
-  if (m_TakeFile.empty() || !m_Shell.exists(m_TakeFile)) return;
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm tm {};
-  localtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  if (m_TakeFile.empty() || KindOf(m_TakeFile) != platform::EntryKind::Regular) return;
+  const std::string stamp = BookFiles::Stamp();
   const std::string folder = m_TakeFile.substr(0, m_TakeFile.rfind('/') + 1);
   std::string kept = folder + "Rec-" + stamp + ".wav";
-  for (int i = 2; m_Shell.exists(kept); ++i) kept = folder + "Rec-" + stamp + "-" + std::to_string(i) + ".wav";
-  if (!m_Shell.renameFile(m_TakeFile, kept)) return;
+  for (int i = 2; KindOf(kept) != platform::EntryKind::None; ++i)
+    kept = folder + "Rec-" + stamp + "-" + std::to_string(i) + ".wav";
+  if (!platform::RenameDurably(m_TakeFile, kept)) return;
+  m_TakeFile.clear();  // the next take goes into a new file
   m_KeptTake = kept;
   m_Reporter.Write_ErrorLog(kClass, kModule, "録音データを保存しました: " + kept);
   m_Reporter.Ask("ファイルを更新できなかったため、録音データを次のファイルに保存しました。\n" + kept,
@@ -255,22 +313,38 @@ void c_wave_audio_manage::KeepTake() {
 
 ResultCode c_wave_audio_manage::Delete_Phrase(double& shift, uint32_t& start, uint32_t& end) {
   shift = 0;
+  const int32_t previousMode = m_Mode;
   m_Mode = kModeCutPhrase;
   int32_t inStart = -1, outStart = -1;
   uint16_t inNo = 0, outNo = 0;
   if (m_Phrase.Get_InOut_Point(inStart, inNo, outStart, outNo) != kRcOk) return kRcFailed;
   if (inStart < 0) return Fail("Delete_Phrase", "フレーズ番号エラー", kRcPhraseNumber);
   if (Get_Edit_Range(start, end) != kRcOk) return kRcFailed;
+  if (!WholeFrameRange(start, end)) {
+    m_Mode = previousMode;
+    return Fail("Delete_Phrase", "パラメタ異常", kRcParameter);
+  }
   return File_UpDate(shift, 0, 0, 0, 0) == kRcOk ? kRcOk : kRcFailed;
 }
 
+bool c_wave_audio_manage::WholeFrameRange(uint32_t a, uint32_t b) const {
+  // A position inside a sample would shift every later sample by one byte.
+  return a <= b && b <= m_Player.Get_DataLength() && ((a | b) & 1u) == 0;
+}
+
 ResultCode c_wave_audio_manage::Delete_Range(uint32_t a, uint32_t b, double& shift) {
+  shift = 0;
+  if (!WholeFrameRange(a, b)) return Fail("Delete_Range", "パラメタ異常", kRcParameter);
   m_Mode = kModeDeleteRange;
   return File_UpDate(shift, a, b, 0, 0) == kRcOk ? kRcOk : kRcFailed;
 }
 
 ResultCode c_wave_audio_manage::Filter_Range(uint32_t a, uint32_t b, double& shift, float factor,
                                              int32_t type) {
+  shift = 0;
+  // Type 1 silences the range, type 2 scales it; nothing else is a range edit.
+  if (!WholeFrameRange(a, b) || (type != 1 && type != 2))
+    return Fail("Filter_Range", "パラメタ異常", kRcParameter);
   m_Mode = kModeFilterRange;
   return File_UpDate(shift, a, b, factor, type) == kRcOk ? kRcOk : kRcFailed;
 }

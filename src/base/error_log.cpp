@@ -16,6 +16,10 @@ c_error_log::c_error_log(platform::Shell& shell, const platform::Text& text)
 std::string c_error_log::LogFilePath() {
   std::string folder = shell_.localAppDataFolder();
   if (!folder.empty()) {
+    // On a fresh account the data folder itself may not exist yet: the whole path is made.
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+      shell_.createFolder(folder.substr(0, slash));
+    shell_.createFolder(folder);
     folder += "/ORV";
     shell_.createFolder(folder);
     folder += "/Moriva";

@@ -53,20 +53,46 @@ ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out) {
     n = std::min<int64_t>(n, UINT32_MAX);
     return uint32_t(n - n % frame);
   };
+  // What follows a data chunk whose length is still 0, up to the end of the RIFF
+  // chunk: samples of a recording that was never finished, unless it reads as the
+  // next chunk (a printable id whose length fits) of a data chunk that is empty.
+  const int64_t parentEnd = std::min<int64_t>(fileSize, int64_t(parent.dataOffset) + parent.size);
+  const int64_t inside = std::max<int64_t>(0, parentEnd - int64_t(data.dataOffset));
+  auto unfinished = [&]() {
+    if (data.size != 0 || inside <= 0) return false;
+    if (inside < 8) return true;
+    uint8_t head[8];
+    if (file.seek(data.dataOffset, SEEK_SET) != int64_t(data.dataOffset) || file.read(head, 8) != 8)
+      return false;
+    const bool printable = std::all_of(head, head + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
+    const uint32_t length = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
+                            uint32_t(head[7]) << 24;
+    return !(printable && int64_t(length) + 8 <= inside);
+  };
   if (int64_t(data.size) > present) {
     out.dataLength = wholeFrames(present);
     out.recovered = true;
-  } else if (data.size == 0 && riff.size == 0 && present > 0) {
-    out.dataLength = wholeFrames(present);
+  } else if (unfinished()) {
+    out.dataLength = wholeFrames(inside);
     out.recovered = true;
   } else {
     out.dataLength = data.size;
   }
 
+  // A second "data" chunk after the first (whose samples no reader would play).
+  if (!out.recovered) {
+    const int64_t after = int64_t(data.dataOffset) + data.size + (data.size & 1u);
+    platform::ChunkInfo more;
+    more.id = FourCC('d', 'a', 't', 'a');
+    out.extraDataChunk = after + 8 <= parentEnd && file.seek(after, SEEK_SET) == after &&
+                         file.descend(more, &parent, platform::Find::Chunk) == platform::kRiffOk;
+  }
+
   const int64_t storedEnd = int64_t(data.dataOffset) + data.size + (data.size & 1u);
   out.dataLast = out.recovered || storedEnd >= fileSize;
   const WaveFormat& f = out.format;
-  out.canonical = !out.recovered && out.dataLast && f.formatTag == 1 && IsRecordingFormat(f) &&
+  out.canonical = !out.recovered && !out.extraDataChunk && out.dataLast && f.formatTag == 1 &&
+                  IsRecordingFormat(f) &&
                   f.avgBytesPerSec == kBytesPerSecond && f.blockAlign == 2 && (data.size & 1u) == 0 &&
                   riff.dataOffset == 8 && out.fmtLength == 16 && out.dataOffset == kHeaderBytes &&
                   int64_t(riff.size) == fileSize - 8;

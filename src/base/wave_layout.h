@@ -21,6 +21,8 @@ struct WaveLayout {
   bool canonical = false;         // exactly the 44-byte recording layout (PCM tag, byte rate
                                   // and block align too), data last, even, lengths right
   bool recovered = false;         // a stored length was wrong and was repaired here
+  bool extraDataChunk = false;    // a second "data" chunk follows the first (it is not
+                                  // part of dataLength; a rebuild would drop it)
 };
 
 // Reads the layout of the open file and leaves it positioned at the first sample.
@@ -29,9 +31,10 @@ struct WaveLayout {
 // the 16 bytes of the PCM fields, or cut off), 12 no "data" chunk. No message, no log.
 //
 // Two repairs keep recorded audio reachable: a data length that runs past the end
-// of the file is cut to the bytes present; a file whose RIFF and data lengths are
-// both still 0 while samples follow (a recording never finished) gets the samples
-// that are there. Repaired lengths are whole sample frames.
+// of the file is cut to the bytes present; a data length still 0 while samples
+// follow it inside the RIFF chunk (a recording never finished) gets the samples that
+// are there: to the end of the file when the RIFF length is 0 too, else to the end
+// of the RIFF chunk. Repaired lengths are whole sample frames.
 ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out);
 
 }  // namespace base

@@ -124,6 +124,8 @@ class AudioSession {
   }
 
   platform::AudioSystem& audio() { return *audio_; }
+  // The simulated devices' system, whatever its clock (nullptr with real devices).
+  platform::SimAudioSystem* simSystem() { return dynamic_cast<platform::SimAudioSystem*>(audio_.get()); }
   platform::EventQueue& queue() { return queue_; }
   bool interrupted() const { return interrupted_; }
 

@@ -46,6 +46,10 @@ void Fail(ToolContext& context, const std::string& message) {
 
 bool OpenInput(ToolContext& context, const std::string& path, WaveInput& input) {
   input.path = path;
+  if (std::string why = NotARegularFile(path); !why.empty()) {
+    Fail(context, why);
+    return false;
+  }
   if (input.file.open(path, platform::OpenMode::Read) != platform::kRiffOk) {
     Fail(context, "cannot open " + path);
     return false;
@@ -136,6 +140,11 @@ bool Correct(ToolContext& context, RBFilter& filter, WaveInput& input, const std
   written.reserve(kRunBytes + base::kBlockBytes);
   bool more = true;
   while (more) {
+    if (Interrupted()) {
+      Fail(context, "interrupted; the output file is left as it was");
+      out.file.close();
+      return false;
+    }
     if (!NextBuffer(context, input, header)) {
       out.file.close();
       return false;
@@ -229,20 +238,14 @@ int CorrectCommand(ToolContext& context, const std::vector<std::string>& argv) {
                filter.GetNoiseThresholdDb(), filter.GetDCHistoryCount(), filter.GetDCHistoryMean());
   std::fflush(context.out);
 
-  // The output is written beside OUT and renamed over it only when complete.
-  std::string temp = outPath + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  // The output is written beside OUT under a unique name and renamed over it only
+  // when complete; no input is ever written or removed.
+  const std::string temp = CreateOutputBeside(outPath, sources);
+  if (temp.empty()) {
     Fail(context, "cannot create a file beside " + outPath);
     return 1;
   }
-  // The permissions an ordinary new file gets, or those of the file it replaces.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = 0666 & ~mask;
-  if (struct stat st {}; ::stat(outPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  ::fchmod(fd, mode);
-  ::close(fd);
+  CatchInterrupts();
   bool ok = Correct(context, filter, input, temp);
   if (ok && ::rename(temp.c_str(), outPath.c_str()) != 0) {
     Fail(context, "cannot replace " + outPath);
@@ -250,7 +253,7 @@ int CorrectCommand(ToolContext& context, const std::vector<std::string>& argv) {
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    return 1;
+    return Interrupted() ? 130 : 1;
   }
   platform::SyncFolder(Folder(outPath));
   filter.Close();

@@ -18,6 +18,7 @@
 #include "cli/audio_session.h"
 #include "platform/console/console_prompter.h"
 #include "platform/posix/memory_registry.h"
+#include "platform/sim/sim_capture_device.h"
 
 namespace cli {
 namespace {
@@ -269,6 +270,18 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
       desk.Result(r);
     } else if (c == "speed" && num(1, 1, 7, a)) {
       desk.Result(m.Set_PlaySpeed(int32_t(a)));
+    } else if (c == "drop" && w.size() == 2 && num(1, 0, kMax, a)) {
+      // The simulated capture loses the next a bytes of input, as a sound server
+      // that dropped data would.
+      platform::SimAudioSystem* sim = session.simSystem();
+      if (!sim) {
+        std::fprintf(context.err, "moriva-tool desk: drop goes with --audio=sim\n");
+        bad();
+        continue;
+      }
+      platform::SimCaptureDevice* capture = sim->capture();
+      if (capture) capture->dropNext(uint32_t(a));
+      desk.Result(capture ? base::kRcOk : base::kRcRecNotOpen);
     } else if (c == "run" && (w.size() == 1 || num(1, 1, kRunLimit * 100, a))) {
       desk.Run(w.size() == 1 ? kRunLimit : long(a));
     } else if (c == "print" && w.size() == 1) {

@@ -41,6 +41,10 @@ int Phrases(ToolContext& context, const std::vector<std::string>& argv) {
   if (markFile && !HasWavExtension(path))
     return UsageError(context, self, "--mark-file needs a file whose name ends in .wav");
 
+  if (std::string why = NotARegularFile(path); !why.empty()) {
+    std::fprintf(context.err, "moriva-tool phrases: %s\n", why.c_str());
+    return 1;
+  }
   base::WaveFileView view(context.reporter);
   const base::ResultCode open = path.empty() ? base::kRcFileName : view.Open(path);
   if (open == base::kRcNotRecordingFormat) {
@@ -64,8 +68,10 @@ int Phrases(ToolContext& context, const std::vector<std::string>& argv) {
   uint16_t initial = phrase::kNoPhrase;
   if (markFile) {
     const std::string markPath = path.substr(0, path.size() - 4) + ".mrk";
-    // Failures have been shown; a mark file that was not read whole is left alone.
-    if (phrases.Read_MarkFile(markPath) != base::kRcOk || phrases.Info().mark_file_path.empty())
+    // Failures have been shown; a mark file with bad content is left as it is, and one
+    // that could not be read whole is not written (Write_MarkFile leaves it alone).
+    if (phrases.Read_MarkFile(markPath, phrase::DamagedMarkFile::Leave) != base::kRcOk ||
+        phrases.Info().mark_file_path.empty())
       return 1;
     // A table stored with this separation is only taken by the first analysis call.
     if (phrases.Info().need_analysis == 0) phrases.Set_AllPhrase_info(path, initial);

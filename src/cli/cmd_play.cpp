@@ -36,6 +36,10 @@ int Play(ToolContext& context, const std::vector<std::string>& argv) {
     if (!to) return UsageError(context, self, "--to must be a byte offset");
   }
 
+  if (std::string why = NotARegularFile(path); !why.empty()) {
+    std::fprintf(context.err, "moriva-tool play: %s\n", why.c_str());
+    return 1;
+  }
   AudioSession session;
   std::string error;
   if (!session.open(context, AudioSession::FromContext(context), error)) {

@@ -24,6 +24,10 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
   if (!type) return UsageError(context, self, "--type must be 1 to 7");
   const std::string& in = args.positional()[0];
   const std::string& out = args.positional()[1];
+  if (std::string why = NotARegularFile(in); !why.empty()) {
+    std::fprintf(context.err, "moriva-tool speed: %s\n", why.c_str());
+    return 1;
+  }
   struct stat inSt {}, outSt {};
   const bool outExists = ::stat(out.c_str(), &outSt) == 0;
   if (outExists && ::stat(in.c_str(), &inSt) == 0 && inSt.st_dev == outSt.st_dev &&
@@ -38,8 +42,13 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
     return 1;
   }
 
-  // Written beside OUT and renamed into place, so OUT is never left half written.
-  const std::string part = out + ".moriva-part";
+  // Written beside OUT under a unique name and renamed into place, so OUT is never
+  // left half written and no other file (IN least of all) is ever written or removed.
+  const std::string part = CreateOutputBeside(out, {in});
+  if (part.empty()) {
+    std::fprintf(context.err, "moriva-tool speed: cannot create a file beside %s\n", out.c_str());
+    return 1;
+  }
   AudioSession session;
   AudioSession::Settings settings;
   settings.backend = "sim";
@@ -48,6 +57,7 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
   std::string error;
   if (!session.open(context, settings, error)) {
     std::fprintf(context.err, "moriva-tool speed: %s\n", error.c_str());
+    std::remove(part.c_str());
     return 1;
   }
   bool ok = false;
@@ -66,7 +76,7 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
       r = player.PlayWave(0, audio::kToDataEnd, 0, audio::kNoBeep);
       if (r == base::kRcPlayEnd) r = base::kRcOk;
       platform::DeviceEvent e;
-      while (r == base::kRcOk && player.Get_Play_Status() == base::kRcPlaying) {
+      while (r == base::kRcOk && player.Get_Play_Status() == base::kRcPlaying && !session.interrupted()) {
         if (!session.next(e, std::chrono::milliseconds(1000))) {
           std::fprintf(context.err, "moriva-tool speed: the device stopped handing buffers back\n");
           r = base::kRcFailed;
@@ -83,12 +93,17 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
     ok = ok && r == base::kRcOk;
   }
   ok = session.finishPlayed() && ok;
+  const bool interrupted = session.interrupted();
+  if (interrupted) {
+    std::fprintf(context.err, "moriva-tool speed: interrupted; %s is left as it was\n", out.c_str());
+    ok = false;
+  }
   if (ok && std::rename(part.c_str(), out.c_str()) != 0) {
     std::fprintf(context.err, "moriva-tool speed: cannot write %s\n", out.c_str());
     ok = false;
   }
   if (!ok) std::remove(part.c_str());
-  return ok ? 0 : 1;
+  return ok ? 0 : interrupted ? 130 : 1;
 }
 
 RegisterCommand registration({"speed", "speed --type T [--force] IN.wav OUT.wav",

@@ -1,6 +1,12 @@
 #include "cli/tool.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <csignal>
+
+#include "platform/safe_file.h"
 
 namespace cli {
 
@@ -64,6 +70,52 @@ std::optional<long long> ParseInteger(const std::string& text, long long low, lo
     return std::nullopt;
   return v;
 }
+
+std::string NotARegularFile(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  const char* what = S_ISFIFO(st.st_mode)  ? "a FIFO"
+                     : S_ISDIR(st.st_mode) ? "a folder"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a device";
+  return path + " is " + what + ", not a regular file";
+}
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+}  // namespace
+
+std::string CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs) {
+  bool inputLooksLeftOver = false;
+  for (const std::string& in : inputs)
+    inputLooksLeftOver = inputLooksLeftOver || platform::IsBesideNameOf(BaseName(in), BaseName(out));
+  if (!inputLooksLeftOver) platform::RemoveLeftoversBeside(out);
+  std::string temp;
+  const int fd = platform::CreateBeside(out, temp);
+  if (fd < 0) return "";
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = 0666 & ~mask;
+  if (struct stat st {}; ::stat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  ::fchmod(fd, mode);
+  ::close(fd);
+  return temp;
+}
+
+void CatchInterrupts() {
+  interrupted = 0;
+  std::signal(SIGINT, [](int) { interrupted = 1; });
+  std::signal(SIGTERM, [](int) { interrupted = 1; });
+}
+
+bool Interrupted() { return interrupted != 0; }
 
 int UsageError(ToolContext& context, const Command& command, const std::string& message) {
   std::fprintf(context.err, "moriva-tool %s: %s\nusage: moriva-tool %s\n", command.name.c_str(),

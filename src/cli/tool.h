@@ -74,6 +74,22 @@ class Args {
 // Parses a whole decimal number; nothing when text is not one or is out of range.
 std::optional<long long> ParseInteger(const std::string& text, long long low, long long high);
 
+// "" when path is a regular file or nothing (the open then says what is wrong), else
+// why it cannot be read as a WAV file ("... is a FIFO, not a regular file"). Never
+// opens the path, so a FIFO cannot block it.
+std::string NotARegularFile(const std::string& path);
+
+// A new file with a unique name beside out (created exclusively) for a command's
+// output, with the permissions out has, or those a new file gets; "" when it cannot
+// be made. Leftovers of earlier runs that were killed while writing out are removed
+// first, unless one of inputs has such a name (an input is never removed).
+std::string CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs);
+
+// Ctrl-C and SIGTERM set a flag (Interrupted) instead of ending the process, for a
+// command that cleans up its files before it exits with 130.
+void CatchInterrupts();
+bool Interrupted();
+
 // Prints "moriva-tool <command>: <message>" and the usage line; gives 2.
 int UsageError(ToolContext& context, const Command& command, const std::string& message);
 

@@ -1,6 +1,7 @@
 #include "phrase/mark_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +21,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-MarkFile::MarkFile(uint32_t separation, std::vector<uint32_t>& marks,
+MarkFile::MarkFile(uint32_t separation, uint32_t dataLength, std::vector<uint32_t>& marks,
                    std::vector<uint32_t>& phrases)
-    : separation_(separation), marks_(marks), phrases_(phrases) {}
+    : separation_(separation), dataLength_(dataLength), marks_(marks), phrases_(phrases) {}
 
 void MarkFile::Digits::Add(char c) {
   if (phase == kLeading) {
@@ -50,15 +51,10 @@ void MarkFile::Add(char c) {
 bool MarkFile::Feed(const char* data, size_t n) {
   for (size_t i = 0; i < n && !stopped_; ++i) {
     const char c = data[i];
-    if (c == '\n' && afterCr_) {
-      afterCr_ = false;
-      continue;
-    }
-    afterCr_ = c == '\r';
-    if (c == '\n' || c == '\r')
-      EndLine();
-    else
+    if (c != '\n' && c != '\r')
       Add(c);
+    else if (length_ > 0)
+      EndLine();  // the first line end of a run; the rest of the run adds nothing
   }
   return !stopped_;
 }
@@ -95,11 +91,20 @@ void MarkFile::EndLine() {
     error_ = 4;
   else if (value == 0xFFFFFFFFu)
     error_ = 5;
+  else
+    error_ = CheckPosition(value);
   if (error_ != 0) {
     stopped_ = true;
     return;
   }
   Append(value);
+}
+
+int MarkFile::CheckPosition(uint32_t value) const {
+  if (value % 2 != 0) return 6;  // half a sample: every later sample would shift
+  if (value > dataLength_) return 7;
+  if (inPhrases_ && !phrases_.empty() && value < phrases_.back()) return 8;
+  return 0;
 }
 
 void MarkFile::Append(uint32_t value) {
@@ -144,6 +149,26 @@ int MarkFile::OpenForReading(const std::string& path) {
     return -1;
   }
   return fd;
+}
+
+std::string MarkFile::SetAside(const std::string& path, std::string_view stamp) {
+  const std::string base = path + ".damaged-" + std::string(stamp);
+  for (int n = 1; n <= 100; ++n) {
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    // renameat2 with RENAME_NOREPLACE never replaces a file that appeared meanwhile;
+    // where the file system cannot do that, a hard link followed by the unlink can't.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      if (::unlink(path.c_str()) == 0) return target;
+      ::unlink(target.c_str());
+      return "";
+    }
+    if (errno != EEXIST) return "";
+  }
+  return "";
 }
 
 MarkFile::Replaced MarkFile::Replace(const std::string& path, std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include "phrase/phrase_manage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/reporter.h"
@@ -16,7 +18,12 @@ constexpr const char* kClass = "c_phrase_manage";
 
 c_phrase_manage::c_phrase_manage(const base::RunState& run, base::OpenWaveView& wave,
                                  base::c_reporter& reporter, platform::Progress& progress)
-    : run_(run), wave_(wave), reporter_(reporter), progress_(progress), buffer_(kChunkBytes / 2) {}
+    : run_(run),
+      wave_(wave),
+      reporter_(reporter),
+      progress_(progress),
+      buffer_(kChunkBytes / 2),
+      markFileRead_([](int fd, void* buffer, unsigned long n) -> long { return ::read(fd, buffer, n); }) {}
 
 ResultCode c_phrase_manage::Fail(const char* module, std::string_view text, ResultCode shown,
                                  ResultCode returned) {
@@ -44,6 +51,7 @@ ResultCode c_phrase_manage::Set_SilentZone(int32_t code) {
 }
 
 ResultCode c_phrase_manage::Change_SilentZone(int32_t code, const std::string& wavPath) {
+  Changed();
   m_.silent_zone_count = m_.analysed_zone_count = code;
   m_.silent_block_count = uint32_t(code + 1);
   uint16_t initial = kNoPhrase;

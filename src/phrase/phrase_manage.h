@@ -30,6 +30,7 @@ namespace phrase {
 using base::ResultCode;
 
 inline constexpr uint16_t kNoPhrase = 0xFFFF;
+inline constexpr uint32_t kFrameBytes = 2;  // one sample of the editable format
 
 // The manager's data, in the order of its data model.
 struct PhraseInfo {
@@ -44,9 +45,24 @@ struct PhraseInfo {
   uint32_t silent_block_count = 0;         // silent blocks in a row while recording
   std::vector<uint32_t> rec_phrase_point;  // starts found in the current recording
   std::vector<uint32_t> rec_mark_point;    // marks set in the current recording
-  std::string mark_file_path;              // the mark file last read completely
+  std::string mark_file_path;              // the mark file the next write replaces
   int32_t need_analysis = 1;               // 0: the next analysis is skipped once
+  // The mark file could not be read to its end: it is left as it is on disk until
+  // the marks or the table change.
+  bool mark_file_unread = false;
+  // The mark file has bad content and could not be moved aside: it is never written
+  // over; each write tries to move it aside first.
+  bool mark_file_damaged = false;
 };
+
+// What Read_MarkFile does with a mark file whose content is bad.
+enum class DamagedMarkFile {
+  SetAside,  // move it aside as "X.mrk.damaged-<time>"; the next write makes a fresh one
+  Leave,     // leave it where it is, untouched, and give 57 (nothing will write it)
+};
+
+// The read function of the mark file reader (::read; a test may hand in a failing one).
+using MarkFileRead = long (*)(int fd, void* buffer, unsigned long n);
 
 class c_phrase_manage {
  public:
@@ -72,9 +88,13 @@ class c_phrase_manage {
   ResultCode Update_Phrase_info(uint32_t start, uint32_t end, uint32_t recordedBytes, int32_t mode,
                                 double& shift);
 
-  // The mark file. written tells whether the file on disk was replaced (a failure that
+  // The mark file. A file with bad content keeps what was read before the bad line
+  // (message 57 once) and gives 0, as a read error does, which drops what was read
+  // (message 56). written tells whether the file on disk was replaced (a failure that
   // has been shown still gives 0).
-  ResultCode Read_MarkFile(const std::string& markPath);
+  ResultCode Read_MarkFile(const std::string& markPath,
+                           DamagedMarkFile damaged = DamagedMarkFile::SetAside);
+  void Set_MarkFileRead(MarkFileRead read) { markFileRead_ = read; }
   ResultCode Write_MarkFile();
   ResultCode Write_MarkFile(bool& written);
 
@@ -92,7 +112,8 @@ class c_phrase_manage {
   ResultCode Get_Next_PhraseNo(uint16_t current, int32_t markSearch, int32_t back, uint16_t& newNo,
                                int32_t& carriesMark);
 
-  // Marks and split.
+  // Marks and split. A position beyond the data gives 48 (logged and shown); an odd
+  // one is taken as the start of its sample frame.
   ResultCode Set_Mark(uint32_t position, int32_t on);
   ResultCode Clear_AllMark();
   ResultCode Split_Phrase(uint32_t position);
@@ -101,6 +122,8 @@ class c_phrase_manage {
   // Logs text, shows the message of shown and gives returned.
   ResultCode Fail(const char* module, std::string_view text, ResultCode shown, ResultCode returned);
   uint32_t DataLength() const { return wave_.Get_DataLength(); }
+  // Rounds x down to a whole frame; 48 (logged, shown) when it lies beyond the data.
+  ResultCode CheckPosition(const char* module, uint32_t& x);
   // A phrase number that indexes the table (an out-of-table number counts as unset).
   bool InTable(uint16_t no) const { return no != kNoPhrase && no < m_.phrase_point.size(); }
   // The start of the OUT phrase, or -1 when OUT is unset.
@@ -116,6 +139,10 @@ class c_phrase_manage {
   size_t RemoveRange(uint32_t a, uint32_t b);
   void RebuildShifted(uint32_t a, uint32_t b, double d, bool fromZero);
   ResultCode AnalyseFile(const std::string& wavPath);
+  // The marks or the table changed: a mark file that could not be read may be replaced.
+  void Changed() { m_.mark_file_unread = false; }
+  // Moves the damaged mark file at mark_file_path aside (logged); false when it stays.
+  bool SetAsideDamaged(const char* module);
   bool ReadBlockLoud(platform::RiffFile& file, bool& loud);
 
   const base::RunState& run_;
@@ -124,6 +151,7 @@ class c_phrase_manage {
   platform::Progress& progress_;
   PhraseInfo m_;
   std::vector<int16_t> buffer_;  // one analysis chunk, allocated once
+  MarkFileRead markFileRead_;
 };
 
 }  // namespace phrase

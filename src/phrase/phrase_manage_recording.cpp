@@ -154,6 +154,7 @@ ResultCode c_phrase_manage::Update_Phrase_info(uint32_t a, uint32_t b, int32_t m
   if (a > b) return Fail(module, "パラメタ異常1", base::kRcParameter, base::kRcParameter);
   if (!AcceptedMode(mode))
     return Fail(module, "パラメタ異常2", base::kRcParameter, base::kRcParameter);
+  Changed();
   if (!IsLimited(mode)) return base::kRcOk;
   std::vector<uint32_t>& t = m_.phrase_point;
   m_.last_in_phrase_no = m_.in_phrase_no;
@@ -191,6 +192,7 @@ ResultCode c_phrase_manage::Update_Phrase_info(uint32_t a, uint32_t b, uint32_t 
                                                double& shift) {
   if (!AcceptedMode(mode))
     return Fail("Update_Phrase_info", "パラメタ異常", base::kRcParameter, base::kRcParameter);
+  Changed();
   std::vector<uint32_t>& t = m_.phrase_point;
   double d = 0;
   switch (mode) {

@@ -29,6 +29,7 @@ enum RiffError : int {
   kRiffChunkNotFound = 265,
   kRiffAccessDenied = 268,
   kRiffInvalidFile = 272,
+  kRiffNotRegular = 273,  // a FIFO, device, socket or folder in the file's place
 };
 
 // Bookkeeping of one chunk. For RIFF and LIST chunks `dataOffset` points at the
@@ -66,7 +67,8 @@ class RiffFile {
   RiffFile(RiffFile&& other) noexcept;
   RiffFile& operator=(RiffFile&& other) noexcept;
 
-  // Opens a regular file (directories and devices are refused with kRiffCannotOpen).
+  // Opens a regular file without ever blocking: a FIFO, device, socket or folder is
+  // refused with kRiffNotRegular.
   int open(const std::string& path, OpenMode mode);
   bool isOpen() const { return fd_ >= 0; }
   // Closes the descriptor; kRiffCannotClose when the kernel reports a failure (the
@@ -86,7 +88,9 @@ class RiffFile {
   int32_t write(const void* buffer, int32_t n);
 
   // Finds a chunk from the current position, within the parent's data when a parent
-  // is given, else within the file. On success the file is positioned at the chunk's
+  // is given, else within the file. The headers are read through a buffer, and runs
+  // of zero bytes (holes included) are passed in one step, so any file is walked at
+  // the speed of the disk. On success the file is positioned at the chunk's
   // data (after the form type for RIFF and LIST) and ck is filled in. Chunk lengths
   // are never trusted beyond the bounds: a walk that runs out gives kRiffChunkNotFound.
   int descend(ChunkInfo& ck, const ChunkInfo* parent, Find how);

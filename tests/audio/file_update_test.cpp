@@ -209,4 +209,117 @@ TEST_F(ManageTest, AReadOnlyBookIsNotDeleted) {
   ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
 }
 
+// --- undo that cannot restore ------------------------------------------------------------
+
+TEST_F(ManageTest, UndoWithoutABackupRefusesAndChangesNothing) {
+  const struct {
+    const char* name;
+    const char* mark;
+  } cases[] = {{"b.wav", "b.mrk"}, {"b.Wav", "b.mrk"}, {"b.wave", "b.wave.mrk"}, {"B.WAV", "B.mrk"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.file("book"));
+    std::filesystem::create_directories(dir.file("book"));
+    book = dir.file(std::string("book/") + c.name);
+    const std::string markPath = dir.file(std::string("book/") + c.mark);
+    WriteFile(markPath, "8820\r\n");
+    Open(BookBlocks(kThree));
+    auto& m = engine->manager;
+    const std::string markText = ReadFile(markPath);
+    services.prompter.expect("復元可能なファイルが存在しません。\nUNDOを中止します。", platform::Answer::Ok);
+    EXPECT_EQ(m.File_Restore(&queue, nullptr, 1), base::kRcFailed);
+    EXPECT_EQ(services.prompter.prompts().back().icon, platform::Icon::Stop);
+    EXPECT_EQ(services.prompter.pending(), 0u) << "refused before the question";
+    EXPECT_TRUE(Same(ReadFile(book), original));
+    EXPECT_EQ(ReadFile(markPath), markText) << "the mark file keeps its marks";
+    std::vector<uint32_t> marks;
+    engine->phrase.Get_Mark_List(marks);
+    EXPECT_EQ(marks, (std::vector<uint32_t>{8820}));
+    EXPECT_EQ(m.m_BookFile, book) << "still open";
+    ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
+    ASSERT_EQ(Stop(), kRcOk);
+  }
+}
+
+TEST_F(ManageTest, UndoRefusesABackupThatIsNotARecording) {
+  const std::string good = testing_support::RecordingWav(BookBlocks("+++++"));
+  const struct {
+    const char* what;
+    std::string backup;
+    bool link;
+  } cases[] = {
+      {"a text file", "twenty bytes of text", false},
+      {"a stereo WAV", testing_support::RiffWave(testing_support::Bytes()
+                                                     .chunk("fmt ", testing_support::FormatBlock(1, 2, 22050, 16))
+                                                     .chunk("data", testing_support::Bytes().zeros(8820))),
+       false},
+      {"a link to a recording", good, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(BookBlocks(kThree));
+    auto& m = engine->manager;
+    if (c.link) {
+      WriteFile(dir.file("elsewhere.wav"), c.backup);
+      std::filesystem::remove(book + ".bak");
+      std::filesystem::create_symlink(dir.file("elsewhere.wav"), book + ".bak");
+    } else {
+      WriteFile(book + ".bak", c.backup);
+    }
+    services.prompter.expect("録音形式のWAVファイルではないため", platform::Answer::Ok);
+    EXPECT_EQ(m.File_Restore(&queue, nullptr, 1), base::kRcFailed);
+    EXPECT_TRUE(Same(ReadFile(book), original)) << "the book is intact";
+    EXPECT_EQ(m.m_BookFile, book);
+    EXPECT_NE(services.logText().find("バックアップファイル異常"), std::string::npos);
+    EXPECT_EQ(services.prompter.pending(), 0u);
+    engine->manager.Term();
+    engine.reset();
+  }
+}
+
+TEST_F(ManageTest, AFailedStepOfAnUndoIsAFailureAndTheBookIsOpenAsOnDisk) {
+  Open(BookBlocks(kThree));
+  auto& m = engine->manager;
+  ASSERT_EQ(m.Delete_Range(0, 5 * B, shift), kRcOk);
+  // The mark file's place is taken by a folder with something in it: the mark backup
+  // cannot be renamed there.
+  const std::string mark = dir.file("book/001.mrk");
+  std::filesystem::remove(mark);
+  std::filesystem::create_directories(mark + "/inside");
+  services.prompter.expect("録音前の状態に戻します。", platform::Answer::Yes);
+  services.prompter.expect("ファイルを元に戻せませんでした。", platform::Answer::Ok);
+  services.prompter.answerAll(platform::Answer::Ok);  // the mark file's own messages on the reopen
+  EXPECT_EQ(m.File_Restore(&queue, nullptr, 1), base::kRcFailed);
+  EXPECT_NE(services.logText().find("ファイル復元エラー"), std::string::npos);
+  // The audio was restored before the failing step: the book is open as it is now.
+  EXPECT_TRUE(Same(ReadFile(book), original));
+  EXPECT_EQ(m.m_BookFile, book);
+  EXPECT_EQ(engine->player.Get_DataLength(), 40 * B);
+  EXPECT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B, 29 * B})) << "the phrases of the audio on disk";
+  std::filesystem::remove_all(mark);
+}
+
+TEST_F(ManageTest, AMixedCaseSuffixGetsBackupsUndoAndSideFilesAsLowerCase) {
+  for (const char* name : {"Ch1.Wav", "CH1.WAV", "ch1.wAv"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(dir.file("book"));
+    std::filesystem::create_directories(dir.file("book"));
+    book = dir.file(std::string("book/") + name);
+    const std::string base = book.substr(0, book.size() - 4);
+    const std::vector<int16_t> samples = BookBlocks(kThree);
+    Open(samples);
+    auto& m = engine->manager;
+    ASSERT_EQ(m.Delete_Range(0, 5 * B, shift), kRcOk);
+    EXPECT_TRUE(Same(ReadFile(book + ".bak"), original));
+    EXPECT_TRUE(Same(ReadFile(book + ".wkbk"), ReadFile(book)));
+    EXPECT_TRUE(std::filesystem::exists(base + ".mrk"));
+    EXPECT_TRUE(std::filesystem::exists(base + ".mrk.bak"));
+    EXPECT_FALSE(std::filesystem::exists(book + ".mrk"));
+    services.prompter.expect("録音前の状態に戻します。", platform::Answer::Yes);
+    ASSERT_EQ(m.File_Restore(&queue, nullptr, 1), kRcOk);
+    EXPECT_TRUE(Same(ReadFile(book), original));
+    EXPECT_EQ(services.prompter.pending(), 0u);
+  }
+}
+
 }  // namespace

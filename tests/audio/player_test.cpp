@@ -166,6 +166,43 @@ TEST_F(PlayerTest, AnotherFormatOpensWith13AndPlays) {
   EXPECT_EQ(Played(), s);
 }
 
+TEST_F(PlayerTest, AFormatNoDeviceCanPlayIsReportedAsTheFilesFault) {
+  // The fields of the format block: tag, channels, rate, byte rate, block align, bits.
+  struct Case {
+    uint16_t tag, channels;
+    uint32_t rate, byteRate;
+    uint16_t align, bits;
+    uint16_t extra;  // bytes of extension after the 18-byte block (22 for the extensible form)
+    const char* says;
+  } cases[] = {
+      {1, 1, 22050, 44100, 0, 16, 0, "ブロックサイズが不正です"},
+      {1, 1, 22050, 44100, 3, 16, 0, "ブロックサイズが不正です"},
+      {1, 1, 0, 44100, 2, 16, 0, "サンプリング周波数が0です"},
+      {1, 0, 22050, 44100, 2, 16, 0, "チャンネル数が0です"},
+      {1, 1, 22050, 44100, 2, 0, 0, "量子化ビット数が不正です"},
+      {0xFFFE, 1, 22050, 44100, 2, 16, 22, "拡張形式（WAVE_FORMAT_EXTENSIBLE）"},
+      {3, 1, 22050, 88200, 4, 32, 0, "PCM形式ではない"},
+  };
+  ASSERT_EQ(player.Play_Init(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Bytes fmt;
+    fmt.u16(c.tag).u16(c.channels).u32(c.rate).u32(c.byteRate).u16(c.align).u16(c.bits);
+    if (c.extra) fmt.u16(c.extra).zeros(c.extra);
+    Bytes body;
+    body.chunk("fmt ", fmt).chunk("data", Bytes().samples(Ramp(4410)));
+    WriteFile(book, RiffWave(body));
+    services.prompter.expect(c.says, platform::Answer::Ok);
+    EXPECT_EQ(player.WaveFile_Open(book, 0), base::kRcFormatRead);
+    EXPECT_EQ(services.prompter.pending(), 0u);
+    EXPECT_EQ(player.m_hMmio, nullptr) << "not left open";
+  }
+  for (const std::string& text : Boxes()) {
+    EXPECT_EQ(text.find("ヘッドフォン"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Ｗａｖｅフォーマット読込みＮＧ（", 0), 0u) << text;
+  }
+}
+
 TEST_F(PlayerTest, PauseHoldsTheDeviceAndResumeGoesOn) {
   Open(Ramp(22050));
   ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);

@@ -44,26 +44,35 @@ TEST_F(ManageTest, PlaybackPlaysToTheEndOfTheDataAndEnds) {
 }
 
 TEST_F(ManageTest, ThePreRollCountsDownThreeTwoOneSecondsBeforeIn) {
-  // Phrases start at 0, 3.0 s, 4.9 s, 7 s and 12 s (a phrase starts one block before
-  // its first loud block; sound from the first block gives an empty phrase 0).
-  std::string pattern(200, '.');
-  for (int loud : {0, 31, 50, 71, 121}) pattern.replace(size_t(loud), 8, "++++++++");
+  // The book holds phrases at 7 s and 12 s and one at IN (a phrase starts one block
+  // before its first loud block; sound from the first block gives an empty phrase 0).
   struct Case {
-    uint16_t inPhrase;
-    uint32_t in;
+    uint32_t in;           // in blocks
     uint32_t leadBuffers;  // what the pre-roll plays before IN
-    uint32_t audioFrom;    // the audio part starts here in the book
+    uint32_t audioFrom;    // the audio part starts here in the book (blocks)
   } cases[] = {
-      {1, 0, 50, 0},             // 5 s of silence
-      {2, 30 * B, 50, 0},        // 2 s of silence, then the audio from 0
-      {3, 49 * B, 49, 0},        // no silence: the audio from 0 to 4.9 s
-      {5, 120 * B, 50, 70 * B},  // from the phrase that holds 7 s
+      {0, 50, 0},     // 5 s of silence
+      {30, 50, 0},    // 2 s of silence, then the audio from 0
+      {39, 50, 0},    // 1.1 s of silence: still ten buffers queued
+      {45, 50, 0},    // 0.5 s of silence: only five buffers queued
+      {47, 50, 0},    // 0.3 s of silence: three
+      {49, 49, 0},    // no silence: the audio from 0 to 4.9 s
+      {120, 50, 70},  // from the phrase that holds 7 s
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    Open(BookBlocks(pattern));
+    std::string pattern(200, '.');
+    for (uint32_t loud : {0u, 71u, 121u, c.in + 1}) pattern.replace(size_t(loud), 8, "++++++++");
+    const std::vector<int16_t> samples = BookBlocks(pattern);
+    if (engine) engine->manager.Term();
+    engine.reset();
+    std::filesystem::remove(dir.file("book/001.mrk"));  // the table of the case before
+    Open(samples);
     auto& m = engine->manager;
-    InOut(c.inPhrase, 0xFFFF);
+    const std::vector<uint32_t> phrases = Phrases();
+    const auto at = std::find(phrases.rbegin(), phrases.rend(), c.in * B);
+    ASSERT_NE(at, phrases.rend()) << ::testing::PrintToString(phrases);
+    InOut(uint16_t(phrases.rend() - at - 1), 0xFFFF);
     ASSERT_EQ(m.Play_Preparation(0, base::kModeRehearseIn), kRcOk);
     uint32_t curDuringSilence = 0;
     for (int i = 0; i < 400 && m.m_State != base::kStateRehearsal; ++i) {
@@ -72,16 +81,17 @@ TEST_F(ManageTest, ThePreRollCountsDownThreeTwoOneSecondsBeforeIn) {
     }
     ASSERT_EQ(m.m_State, base::kStateRehearsal);
     EXPECT_EQ(curDuringSilence, 0u) << "the position stays at 0 in the silent lead";
-    EXPECT_EQ(m.m_CurPos, c.in) << "the rehearsal starts at IN";
+    EXPECT_EQ(m.m_CurPos, c.in * B) << "the rehearsal starts at IN";
     const std::vector<uint8_t> played = sim->played();
-    ASSERT_GE(played.size(), size_t(c.leadBuffers) * B);
     const size_t lead = c.leadBuffers;
+    ASSERT_GE(played.size(), lead * B);
+    // IN sounds after `lead` buffers: the beeps start 3, 2 and 1 s before it.
     EXPECT_EQ(BeepIndices(played), (std::vector<size_t>{lead - 30, lead - 20, lead - 10}));
-    // The last second before IN (after the last beep) is the book's audio.
-    const std::vector<int16_t> samples = BookBlocks(pattern);
-    const std::string heard(played.begin() + long((lead - 9) * B), played.begin() + long(lead * B));
-    if (c.in >= 9 * B) EXPECT_TRUE(Same(heard, Bytes(samples, (c.in - 9 * B) / 2, 9 * S)));
-    else EXPECT_TRUE(Same(heard, std::string(9 * B, '\0')));
+    // The silence, then the book from audioFrom up to IN (the beeps blanked).
+    std::string want = std::string((lead - (c.in - c.audioFrom)) * B, '\0') +
+                       Bytes(samples, c.audioFrom * S, (c.in - c.audioFrom) * S);
+    for (size_t beep : {lead - 30, lead - 20, lead - 10}) want.replace(beep * B, B, BeepBytes());
+    EXPECT_TRUE(Same(std::string(played.begin(), played.begin() + long(lead * B)), want));
     ASSERT_EQ(Stop(), kRcOk);
   }
 }
@@ -336,6 +346,170 @@ TEST_F(ManageTest, ATakeFromThePositionReplacesUpToOut) {
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_DOUBLE_EQ(shift, -4.0 * B);
   EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 4 * S) + Bytes(samples, 13 * S)));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace manage_testing;
+using base::kRcOk;
+
+TEST_F(ManageTest, ARecordPreparationDuringARunIsRefusedAndChangesNothing) {
+  // Each run is started, stepped a little, then asked for a recording twice: directly
+  // and with a pre-roll. Both are refused and the run goes on untouched.
+  struct Case {
+    const char* what;
+    int32_t mode;
+    bool standby;  // record standby instead of a start
+  } cases[] = {
+      {"playback", base::kModePlay, false},
+      {"rehearsal", base::kModeRehearseIn, false},
+      {"in-place recording", base::kModeOverwrite, false},
+      {"record standby", base::kModeOverwrite, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(BookBlocks(kFour));
+    auto& m = engine->manager;
+    InOut(2, 0xFFFF);
+    if (c.standby) ASSERT_EQ(m.Pause(B, 1, c.mode), kRcOk);
+    else if (c.mode == base::kModeOverwrite) ASSERT_EQ(m.Rec_Preparation(B, c.mode), kRcOk);
+    else ASSERT_EQ(m.Play_Preparation(B, c.mode), kRcOk);
+    Steps(3);
+    const int32_t mode = m.m_Mode, state = m.m_State, in = m.m_InPos, out = m.m_OutPos;
+    const uint32_t start = m.m_StartPos, cur = m.m_CurPos;
+    InOut(3, 0xFFFF);  // another IN: a refused start must not take it over
+    services.prompter.expect("シーケンスＮＧ", platform::Answer::Ok);
+    EXPECT_EQ(m.Rec_Preparation(5 * B, base::kModeOverwrite), base::kRcSequence);
+    services.prompter.expect("シーケンスＮＧ", platform::Answer::Ok);
+    EXPECT_EQ(m.Play_Preparation(5 * B, base::kModeOverwriteIn), base::kRcSequence);
+    EXPECT_EQ(services.prompter.pending(), 0u);
+    EXPECT_EQ(m.m_Mode, mode);
+    EXPECT_EQ(m.m_State, state);
+    EXPECT_EQ(m.m_InPos, in);
+    EXPECT_EQ(m.m_OutPos, out);
+    EXPECT_EQ(m.m_StartPos, start);
+    EXPECT_EQ(m.m_CurPos, cur);
+    EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：シーケンスエラー"), std::string::npos);
+    if (c.mode != base::kModeOverwrite) {
+      // Nothing was recorded: the book and its backups are as they were.
+      Steps(5);
+      ASSERT_EQ(Stop(), kRcOk);
+      EXPECT_EQ(recorded, 0);
+      EXPECT_TRUE(Same(ReadFile(book), original));
+      EXPECT_FALSE(std::filesystem::exists(book + ".bak"));
+    } else {
+      ASSERT_EQ(Stop(), kRcOk);
+    }
+  }
+}
+
+TEST_F(ManageTest, ARehearsalWithAOneBufferOutPhraseEndsInThePostRoll) {
+  const std::vector<int16_t> samples = BookBlocks(kFour);
+  Open(samples);
+  ASSERT_EQ(engine->phrase.Split_Phrase(28 * B), kRcOk);  // OUT phrase 27..28: one buffer
+  auto& m = engine->manager;
+  InOut(1, 3);
+  ASSERT_EQ(m.Play_Preparation(0, base::kModeRehearseInOut), kRcOk);
+  ASSERT_GE(StepsUntilState(base::kStateRehearsal), 0);
+  // The notifications by hand, to see what the last one of the rehearsal returns.
+  base::ResultCode last = -1;
+  int32_t keep = 1;
+  for (int i = 0; i < 1000 && keep == 1; ++i) {
+    platform::DeviceEvent e;
+    if (!queue.pop(e)) {
+      ASSERT_EQ(sim->deliver(1), 1);
+      ASSERT_TRUE(queue.pop(e));
+    }
+    if (e.kind == platform::DeviceEventKind::PlaybackDone) {
+      int32_t peak = 0;
+      last = m.Reception_WinProc_Play(e.device, e.header, peak, keep);
+    } else {
+      ASSERT_EQ(engine->Handle(e, 0, keep), kRcOk);
+    }
+  }
+  ASSERT_EQ(keep, 0);
+  EXPECT_EQ(last, kRcOk) << "not the rehearsal's 59";
+  EXPECT_EQ(m.m_State, base::kStatePostRoll);
+  EXPECT_EQ(engine->recorder.Get_RecWave_Status(), base::kRcRecEnd) << "the capture is stopped";
+  ASSERT_EQ(Stop(), kRcOk);
+  EXPECT_EQ(m.m_State, base::kStateStopped);
+  const std::vector<uint8_t> played = sim->played();
+  EXPECT_EQ(played.size(), (50 + 26) * B) << "the lead and the silence, no OUT phrase";
+}
+
+TEST_F(ManageTest, LostInputIsFilledInWholeBuffersWithinTheBudget) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    uint16_t out;       // OUT phrase (0xFFFF: none)
+    uint32_t lost;      // bytes the capture loses after block 2
+    uint32_t filled;    // silence stored for them
+    uint32_t behind;    // blocks of input stored after the silence
+  } cases[] = {
+      {"part of a buffer", base::kModeOverwrite, 0xFFFF, 1000, B, 2},
+      {"a buffer and a bit", base::kModeOverwrite, 0xFFFF, B + 2, 2 * B, 2},
+      {"two whole buffers", base::kModeOverwrite, 0xFFFF, 2 * B, 2 * B, 2},
+      // Overwrite 5..13 (8 blocks): 3 blocks stored, 6 to fill, room for 5.
+      {"up to the limit", base::kModeOverwriteToOut, 2, 5 * B + 2206, 5 * B, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int16_t> mic = MicBlocks(100);
+    const std::vector<int16_t> samples = BookBlocks(kFour);
+    Open(samples, mic);
+    auto& m = engine->manager;
+    if (c.out != 0xFFFF) InOut(0xFFFF, c.out);
+    ASSERT_EQ(m.Rec_Preparation(5 * B, c.mode), kRcOk);
+    Steps(3);  // mic blocks 0 and 1 stored, block 2 in the filter
+    sim->capture()->dropNext(c.lost);
+    Steps(int(1 + c.behind));
+    EXPECT_EQ(m.m_CurPos % B, 0u) << "on the 0.1 s grid";
+    EXPECT_EQ(m.m_CurPos, 5 * B + 3 * B + c.filled + c.behind * B);
+    const uint32_t end = m.m_CurPos;
+    if (c.mode == base::kModeOverwriteToOut) {
+      Steps(1);  // the budget is used up
+      EXPECT_EQ(m.m_State, base::kStateLimitedPostRoll);
+      RunToEnd();
+    }
+    ASSERT_EQ(Stop(), kRcOk);
+    // The book is overwritten in place from 0.5 s; what follows the take stays.
+    const std::string want = Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 3 * S) + std::string(c.filled, '\0') +
+                             Bytes(mic, 3 * S + c.lost / 2, c.behind * S) + Bytes(samples, end / 2);
+    EXPECT_TRUE(Same(DataOnDisk(), want));
+    char logged[128];
+    std::snprintf(logged, sizeof logged, "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）", c.lost,
+                  c.filled);
+    EXPECT_NE(services.logText().find(logged), std::string::npos) << logged;
+  }
+}
+
+TEST_F(ManageTest, ALimitedOverwriteThatStoppedItselfLeavesNoStaleMark) {
+  // IN at 1.4 s, OUT at 2.4 s (10 blocks); marks inside (overwritten) and outside.
+  const std::vector<int16_t> samples = BookBlocks("+++++........." "++++++++++" "++++++++++" "..........");
+  // The take: two loud blocks, four silent, four loud: a phrase starts inside it.
+  std::vector<int16_t> mic = MicBlocks(100);
+  std::fill(mic.begin() + 2 * S, mic.begin() + 6 * S, int16_t(0));
+  Open(samples, mic, 1);
+  ASSERT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 13 * B}));
+  ASSERT_EQ(engine->phrase.Split_Phrase(24 * B), kRcOk);
+  auto& pm = engine->phrase;
+  for (uint32_t mark : {3 * B, 15 * B, 19 * B, 22 * B, 30 * B}) ASSERT_EQ(pm.Set_Mark(mark, 1), kRcOk);
+  auto& m = engine->manager;
+  InOut(2, 3);
+  ASSERT_EQ(m.Play_Preparation(0, base::kModeOverwriteInOut), kRcOk);
+  ASSERT_EQ(m.m_OutPos - m.m_InPos, 11 * int32_t(B));
+  RunToEnd();
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(m.m_State, base::kStateLimitedPostRoll);
+  ASSERT_EQ(Stop(), kRcOk);
+  std::vector<uint32_t> marks;
+  pm.Get_Mark_List(marks);
+  EXPECT_EQ(marks, (std::vector<uint32_t>{3 * B, 30 * B})) << "the marks of the overwritten audio are gone";
+  const std::vector<uint32_t> phrases = Phrases();
+  EXPECT_GT(phrases.size(), 4u) << "the take started a phrase of its own";
+  EXPECT_EQ(phrases.back(), 24 * B) << "OUT stays where it was";
 }
 
 }  // namespace

@@ -66,6 +66,19 @@ TEST(ErrorLog, WithoutAnApplicationDataFolderTheLogGoesBesideTheProgram) {
   EXPECT_EQ(c_error_log(noData, text).LogFilePath(), dir.file("prog/Error.log"));
 }
 
+TEST(ErrorLog, OnAFreshAccountTheWholeDataPathIsMade) {
+  TempDir dir;
+  // $XDG_DATA_HOME (and its parent) do not exist yet.
+  platform::FileShell shell({"", dir.file("home/.local/share"), "", dir.file("prog"), ""});
+  platform::IconvText text;
+  c_error_log log(shell, text);
+  EXPECT_EQ(log.LogFilePath(), dir.file("home/.local/share/ORV/Moriva/Error.log"));
+  log.Write_ErrorLog("C", "M", "T");
+  EXPECT_NE(ReadFile(dir.file("home/.local/share/ORV/Moriva/Error.log")).find("Module\x81\x46M\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("prog/Error.log")));
+}
+
 TEST(ErrorLog, AnUnwritableLogIsSkipped) {
   TempDir dir;
   platform::FileShell shell({"", "", "", dir.file("missing/prog"), ""});

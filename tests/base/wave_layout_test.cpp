@@ -93,6 +93,18 @@ std::vector<Case> Cases() {
   c.push_back({"RIFF length 0 but data length written",
                Plus(Bytes().tag("RIFF").u32(0).tag("WAVE").raw(Fmt().str()), Bytes().tag("data").u32(4410).zeros(4410)).str(),
                kRcOk, 44, 4410});
+  c.push_back({"unfinished with the RIFF length right: the samples inside the RIFF chunk",
+               Plus(Bytes().tag("RIFF").u32(36 + 8820).tag("WAVE").raw(Fmt().str()),
+                    Bytes().tag("data").u32(0).zeros(8820)).str(),
+               kRcOk, 44, 8820, false, true});
+  c.push_back({"unfinished, RIFF length right, half a sample and bytes after the RIFF chunk",
+               Plus(Bytes().tag("RIFF").u32(36 + 4411).tag("WAVE").raw(Fmt().str()),
+                    Bytes().tag("data").u32(0).zeros(4411), Bytes().raw("trailing")).str(),
+               kRcOk, 44, 4410, false, true});
+  c.push_back({"unfinished: loud samples that do not read as a chunk",
+               Plus(Bytes().tag("RIFF").u32(36 + 12).tag("WAVE").raw(Fmt().str()),
+                    Bytes().tag("data").u32(0).raw("abcd").u32(0x7FFF7FFF).u32(0x7FFF7FFF)).str(),
+               kRcOk, 44, 12, false, true});
   c.push_back({"an empty data chunk stays empty",
                Plus(Bytes().tag("RIFF").u32(36 + 8 + 10).tag("WAVE").raw(Fmt().str()),
                     Bytes().tag("data").u32(0), Bytes().chunk("LIST", Bytes().tag("INFO").raw("ab"))).str(),
@@ -138,6 +150,38 @@ TEST(ReadWaveLayout, DataLastTellsWhetherAnythingFollowsTheSamples) {
     WaveLayout layout;
     ASSERT_EQ(ReadWaveLayout(f, layout), kRcOk);
     EXPECT_EQ(layout.dataLast, c.last);
+  }
+}
+
+TEST(ReadWaveLayout, ASecondDataChunkIsReported) {
+  TempDir dir;
+  struct {
+    const char* name;
+    std::string file;
+    bool extra;
+    uint32_t dataLength;
+  } cases[] = {
+      {"one data chunk", RecordingWav({1, 2}), false, 4},
+      {"data and a LIST", RiffWave(Plus(Fmt(), Data(4), Bytes().chunk("LIST", Bytes().tag("INFO")))), false, 4},
+      {"two data chunks", RiffWave(Plus(Fmt(), Data(4), Data(6))), true, 4},
+      {"odd data, a LIST, then data", RiffWave(Plus(Fmt(), Data(3), Bytes().chunk("LIST", Bytes().tag("INFO")), Data(2))),
+       true, 3},
+      {"a second data chunk outside the RIFF chunk",
+       Plus(Bytes().raw(RiffWave(Plus(Fmt(), Data(4)))), Data(4)).str(), false, 4},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.file("f.wav"), c.file);
+    platform::RiffFile f;
+    ASSERT_EQ(f.open(dir.file("f.wav"), platform::OpenMode::Read), 0);
+    WaveLayout layout;
+    ASSERT_EQ(ReadWaveLayout(f, layout), kRcOk);
+    EXPECT_EQ(layout.extraDataChunk, c.extra);
+    EXPECT_EQ(layout.dataLength, c.dataLength);
+    if (c.extra) {
+      EXPECT_FALSE(layout.canonical);
+    }
+    EXPECT_EQ(f.tell(), int64_t(layout.dataOffset));
   }
 }
 

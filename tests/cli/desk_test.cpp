@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -88,6 +89,46 @@ TEST(ToolDesk, UndoAskedAndAnswered) {
     EXPECT_EQ(v["data_length"], yes ? "88200" : "79380");
     EXPECT_EQ(ReadFile(d.book) == before, yes);
   }
+}
+
+TEST(ToolDesk, RangeEditsInsideASampleOrOutsideTheDataAreRefused) {
+  Desk d(std::string(20, '+'), "");
+  const std::string before = ReadFile(d.book);
+  ToolRun r = d.Run("delete 1 2\ndelete 0 99999999\ndelete 4294967295 4294967295\n"
+                    "filter 0 8820 1 3\nfilter 0 8820 0.5 0\nfilter 1 8820 0.5 2\nprint\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("result=48\nresult=48\nresult=48\nresult=48\nresult=48\nresult=48\n", 0), 0u) << r.out;
+  EXPECT_EQ(Last(r.out)["data_length"], "88200");
+  EXPECT_EQ(ReadFile(d.book), before);
+  EXPECT_FALSE(std::filesystem::exists(d.book + ".bak")) << "nothing to undo";
+  EXPECT_NE(r.err.find("パラメータ異常"), std::string::npos);
+}
+
+TEST(ToolDesk, ARecordingCannotStartDuringPlayback) {
+  Desk d(std::string(20, '+'), std::string(40, '+'));
+  const std::string before = ReadFile(d.book);
+  ToolRun r = d.Run("play 0 1\nrun 3\nrec 0 2\nprint\nrun 5\nstop\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("result=0\nresult=0\nresult=50\nmode=1\nstate=3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("シーケンスＮＧ"), std::string::npos);
+  EXPECT_EQ(ReadFile(d.book), before) << "the playback went on; nothing was recorded";
+  EXPECT_FALSE(std::filesystem::exists(d.book + ".bak"));
+}
+
+TEST(ToolDesk, DroppedInputIsFilledWithWholeBuffersOfSilence) {
+  Desk d(std::string(20, '.'), std::string(40, '+'));
+  // Four buffers: the first is never stored, three are (the filter holds the fourth);
+  // then 1000 bytes of input are lost before the next.
+  ToolRun r = d.Run("rec 0 2\nrun 4\ndrop 1000\nrun 3\nprint\nstop\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("result=0\nresult=0\nresult=0\nresult=0\nmode=2\nstate=6\ncur=30870\n"), std::string::npos)
+      << "4 buffers stored, one of silence, 2 more: positions stay on the 0.1 s grid\n" << r.out;
+  const std::string book = ReadFile(d.book);
+  const std::string mic = ReadFile(d.mic);
+  ASSERT_GE(book.size(), 44 + 7 * B);
+  EXPECT_TRUE(book.substr(44, 4 * B) == mic.substr(44, 4 * B));
+  EXPECT_TRUE(book.substr(44 + 4 * B, B) == std::string(B, '\0')) << "the gap, as a whole buffer of silence";
+  EXPECT_TRUE(book.substr(44 + 5 * B, 2 * B) == mic.substr(44 + 4 * B + 1000, 2 * B)) << "the input after the gap";
 }
 
 TEST(ToolDesk, BadLinesAreReportedAndTheRestRuns) {

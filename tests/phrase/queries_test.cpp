@@ -134,8 +134,9 @@ TEST(PreRoll, StartOfThePhraseHolding5sBeforeIn) {
 }
 
 TEST(Stepping, BackAndNextWithAndWithoutMarkSearch) {
-  // A mark on the last byte of phrase 1 counts for a plain step, not for a mark search.
-  const std::vector<uint32_t> marks{44099, 100000};
+  // Marks are whole frames: one on the last frame of phrase 1 counts for a plain step
+  // and for a mark search alike.
+  const std::vector<uint32_t> marks{44098, 100000};
   struct {
     uint16_t from;
     int32_t search, back;
@@ -147,8 +148,9 @@ TEST(Stepping, BackAndNextWithAndWithoutMarkSearch) {
       {1, 0, 0, base::kRcOk, 2, 0},
       {3, 0, 1, base::kRcOk, 2, 0},
       {2, 0, 1, base::kRcOk, 1, 1},
-      {0, 1, 0, base::kRcOk, 3, 1},
-      {3, 1, 1, base::kRcPhraseNotFound, 99, 99},
+      {0, 1, 0, base::kRcOk, 1, 1},
+      {3, 1, 1, base::kRcOk, 1, 1},
+      {1, 1, 1, base::kRcPhraseNotFound, 99, 99},
       {0, 0, 1, base::kRcParameter, 99, 99},
       {3, 0, 0, base::kRcParameter, 99, 99},
       {3, 1, 0, base::kRcParameter, 99, 99},
@@ -277,19 +279,48 @@ TEST(Recall, ALastInBeyondTheTableChangesNothing) {
 TEST(Marks, SetAddsOnceAndClearRemovesThePhrasesMarks) {
   Desk d;
   auto& pm = d.Table(kTable);
-  for (uint32_t m : {50000u, 10000u, 50000u, 44099u, 60000u, 88200u, 132300u}) pm.Set_Mark(m, 1);
-  EXPECT_EQ(Marks(pm), (std::vector<uint32_t>{10000, 44099, 50000, 60000, 88200, 132300}));
-  // Off in phrase 1 [4410, 44100): its mark on the last byte (44099) stays.
+  for (uint32_t m : {50000u, 10000u, 50000u, 44098u, 60000u, 88200u, 132300u}) pm.Set_Mark(m, 1);
+  EXPECT_EQ(Marks(pm), (std::vector<uint32_t>{10000, 44098, 50000, 60000, 88200, 132300}));
+  // Off in phrase 1 [4410, 44100) takes every mark of it, not only the one at the position.
   EXPECT_EQ(pm.Set_Mark(20000, 0), base::kRcOk);
-  EXPECT_EQ(Marks(pm), (std::vector<uint32_t>{44099, 50000, 60000, 88200, 132300}));
-  // Off in phrase 2 takes every mark of it, not only the one at the position.
+  EXPECT_EQ(Marks(pm), (std::vector<uint32_t>{50000, 60000, 88200, 132300}));
   pm.Set_Mark(50000, 0);
-  EXPECT_EQ(Marks(pm), (std::vector<uint32_t>{44099, 88200, 132300}));
+  EXPECT_EQ(Marks(pm), (std::vector<uint32_t>{88200, 132300}));
   // Off in the last phrase: its marks up to and with the end of the data.
   pm.Set_Mark(90000, 0);
-  EXPECT_EQ(Marks(pm), std::vector<uint32_t>{44099});
+  EXPECT_TRUE(Marks(pm).empty());
+  pm.Set_Mark(10000, 1);
   EXPECT_EQ(pm.Clear_AllMark(), base::kRcOk);
   EXPECT_TRUE(Marks(pm).empty());
+  d.ExpectNoFailure();
+}
+
+// Marks and phrase starts are whole frames inside the data: an odd position is the
+// frame it lies in, one beyond the data is refused and nothing is stored.
+TEST(Marks, PositionsAreWholeFramesInsideTheData) {
+  struct {
+    uint32_t x;
+    base::ResultCode code;
+    std::vector<uint32_t> marks;
+  } cases[] = {
+      {17641, base::kRcOk, {17640}},
+      {1, base::kRcOk, {0}},
+      {132300, base::kRcOk, {132300}},  // the end of the data
+      {132301, base::kRcParameter, {}},
+      {132302, base::kRcParameter, {}},
+      {4294967295u, base::kRcParameter, {}},
+  };
+  for (auto& c : cases) {
+    Desk d;
+    auto& pm = d.Table(kTable);
+    if (c.code != base::kRcOk) d.WillShowBox();
+    EXPECT_EQ(pm.Set_Mark(c.x, 1), c.code) << c.x;
+    EXPECT_EQ(Marks(pm), c.marks) << c.x;
+    if (c.code != base::kRcOk)
+      d.ExpectFailure("Set_Mark", "パラメタ異常", base::kRcParameter);
+    else
+      d.ExpectNoFailure();
+  }
 }
 
 TEST(Split, InsertsAtTheSortedPlaceOnce) {
@@ -302,13 +333,25 @@ TEST(Split, InsertsAtTheSortedPlaceOnce) {
       {100000, base::kRcOk, {0, B, 44100, 88200, 100000}},
       {44100, base::kRcAlreadyPhraseStart, kTable},
       {0, base::kRcAlreadyPhraseStart, kTable},
+      // Whole frames only: an odd position splits at the start of its frame.
+      {20001, base::kRcOk, {0, B, 20000, 44100, 88200}},
+      {44101, base::kRcAlreadyPhraseStart, kTable},
+      {132300, base::kRcOk, {0, B, 44100, 88200, 132300}},
+      // Beyond the data: refused, the table unchanged.
+      {132302, base::kRcParameter, kTable},
+      {99999999, base::kRcParameter, kTable},
+      {4294967295u, base::kRcParameter, kTable},
   };
   for (auto& c : cases) {
     Desk d;
     auto& pm = d.Table(kTable);
+    if (c.code == base::kRcParameter) d.WillShowBox();
     EXPECT_EQ(pm.Split_Phrase(c.x), c.code) << c.x;
     EXPECT_EQ(Phrases(pm), c.table) << c.x;
-    d.ExpectNoFailure();
+    if (c.code == base::kRcParameter)
+      d.ExpectFailure("Split_Phrase", "パラメタ異常", base::kRcParameter);
+    else
+      d.ExpectNoFailure();
   }
   Desk d;
   EXPECT_EQ(d.onLength.Split_Phrase(100), base::kRcParameter);  // no table at all

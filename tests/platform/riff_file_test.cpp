@@ -1,5 +1,13 @@
 #include "platform/riff_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -85,10 +93,83 @@ TEST(RiffFile, ALengthPastTheEndEndsTheWalk) {
 TEST(RiffFile, OpenRefusesFoldersAndMissingFiles) {
   TempDir dir;
   RiffFile f;
-  EXPECT_EQ(f.open(dir.path(), OpenMode::Read), kRiffCannotOpen);
+  EXPECT_EQ(f.open(dir.path(), OpenMode::Read), kRiffNotRegular);
   EXPECT_EQ(f.open(dir.file("missing"), OpenMode::Read), kRiffFileNotFound);
   EXPECT_EQ(f.open(dir.file("no/such/folder"), OpenMode::Create), kRiffFileNotFound);
   EXPECT_FALSE(f.isOpen());
+}
+
+TEST(RiffFile, AFifoIsRefusedWithoutBlocking) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create}) {
+    auto opened = std::async(std::launch::async, [&] {
+      RiffFile f;
+      return f.open(fifo, mode);
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Release the blocked open so that the test can end.
+      int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      opened.wait();
+      ::close(unblock);
+      FAIL() << "open blocked on a FIFO (mode " << int(mode) << ")";
+    }
+    EXPECT_EQ(opened.get(), kRiffNotRegular) << int(mode);
+  }
+}
+
+// Runs of zero bytes, on disk or as holes, step the walk 8 bytes at a time: a chunk
+// after them is found exactly where an 8-byte walk would meet it.
+TEST(RiffFile, TheWalkOverZerosFindsWhatAnEightByteWalkFinds) {
+  TempDir dir;
+  struct {
+    const char* name;
+    int64_t zeros;   // bytes of zeros before the chunk
+    bool hole;       // the zeros are a hole of a sparse file
+    bool found;
+  } cases[] = {
+      {"no zeros", 0, false, true},
+      {"8 zero bytes", 8, false, true},
+      {"zeros on disk, a multiple of 8", 3 * 65536 + 8, false, true},
+      {"zeros on disk, 4 off the walk", 3 * 65536 + 4, false, false},
+      {"a hole, a multiple of 8", 64 << 20, true, true},
+      {"a hole, 4 off the walk", (64 << 20) + 4, true, false},
+      {"a hole, then zeros on disk", (64 << 20) + 65536 + 16, true, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("f");
+    std::filesystem::remove(path);
+    Bytes tail;
+    if (c.hole && c.zeros > (64 << 20)) tail.zeros(size_t(c.zeros - (64 << 20)));
+    if (!c.hole) tail.zeros(size_t(c.zeros));
+    tail.chunk("want", Bytes().raw("1234")).chunk("last", Bytes().raw("zz"));
+    {
+      RiffFile w;
+      ASSERT_EQ(w.open(path, OpenMode::Create), kRiffOk);
+      if (c.hole) {
+        ASSERT_EQ(w.seek(64 << 20, SEEK_SET), 64 << 20);
+      }
+      ASSERT_EQ(w.write(tail.str().data(), int32_t(tail.size())), int32_t(tail.size()));
+    }
+    RiffFile f;
+    ASSERT_EQ(f.open(path, OpenMode::Read), kRiffOk);
+    ChunkInfo want;
+    want.id = FourCC('w', 'a', 'n', 't');
+    ASSERT_EQ(f.descend(want, nullptr, Find::Chunk), c.found ? kRiffOk : kRiffChunkNotFound);
+    if (!c.found) continue;
+    EXPECT_EQ(want.dataOffset, uint32_t(c.zeros + 8));
+    EXPECT_EQ(f.tell(), c.zeros + 8);
+    ChunkInfo last;
+    last.id = FourCC('l', 'a', 's', 't');
+    ASSERT_EQ(f.seek(0, SEEK_SET), 0);
+    EXPECT_EQ(f.descend(last, nullptr, Find::Chunk), kRiffOk);
+    ASSERT_EQ(f.seek(0, SEEK_SET), 0);
+    ChunkInfo next;
+    EXPECT_EQ(f.descend(next, nullptr, Find::Next), kRiffOk);
+    EXPECT_EQ(next.dataOffset, 8u) << "a zero header is a chunk to Find::Next";
+  }
 }
 
 TEST(RiffFile, CreateTruncatesAndReadWriteKeeps) {

@@ -51,6 +51,63 @@ ssize_t WriteFully(int fd, const void* buffer, size_t n) {
   return ssize_t(done);
 }
 
+// A window of up to 64 KiB of the file, read with pread, through which the chunk
+// walk sees its headers: a walk over many small chunks costs one system call per
+// window, not two per chunk. Lives for one walk; leaves the file position alone.
+class ReadWindow {
+ public:
+  explicit ReadWindow(int fd) : fd_(fd) {}
+
+  // The bytes from pos on, with at least want of them held when the file has them.
+  const uint8_t* at(int64_t pos, size_t want) {
+    if (pos < start_ || pos + int64_t(want) > start_ + int64_t(held_)) load(pos);
+    return bytes_ + (pos - start_);
+  }
+  // How many bytes from pos on are held (0 when pos is outside the window).
+  size_t heldFrom(int64_t pos) const {
+    if (pos < start_ || pos >= start_ + int64_t(held_)) return 0;
+    return size_t(start_ + int64_t(held_) - pos);
+  }
+  // The end of the run of zero bytes that starts at pos (at most bound): holes are
+  // found by the file system, zeros on disk by reading.
+  int64_t zerosEnd(int64_t pos, int64_t bound, int64_t fileSize) {
+    while (pos < bound) {
+      const off_t data = ::lseek(fd_, off_t(pos), SEEK_DATA);
+      if (data < 0) return errno == ENXIO ? std::min(bound, fileSize) : pos;  // a hole to the end
+      if (int64_t(data) > pos) {
+        pos = int64_t(data);  // a hole reads as zeros
+        continue;
+      }
+      at(pos, 1);
+      const size_t n = heldFrom(pos);
+      if (n == 0) return pos;
+      const uint8_t* p = bytes_ + (pos - start_);
+      size_t i = 0;
+      while (i < n && p[i] == 0) ++i;
+      pos += int64_t(i);
+      if (i < n) break;
+    }
+    return std::min(pos, bound);
+  }
+
+ private:
+  void load(int64_t pos) {
+    start_ = pos;
+    held_ = 0;
+    while (held_ < sizeof bytes_) {
+      ssize_t r = ::pread(fd_, bytes_ + held_, sizeof bytes_ - held_, off_t(pos + int64_t(held_)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      held_ += size_t(r);
+    }
+  }
+
+  int fd_;
+  int64_t start_ = 0;
+  size_t held_ = 0;
+  uint8_t bytes_[65536];
+};
+
 }  // namespace
 
 RiffFile::~RiffFile() { close(); }
@@ -72,7 +129,9 @@ RiffFile& RiffFile::operator=(RiffFile&& other) noexcept {
 int RiffFile::open(const std::string& path, OpenMode mode) {
   if (fd_ >= 0) return kRiffCannotOpen;
   if (path.empty()) return kRiffFileNotFound;
-  int flags = O_CLOEXEC;
+  // Non-blocking, so that a FIFO or a device in the file's place cannot hang the open;
+  // what is opened is then checked to be a regular file before anything is read.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
@@ -88,11 +147,20 @@ int RiffFile::open(const std::string& path, OpenMode mode) {
       case EACCES:
       case EPERM:
       case EROFS: return kRiffAccessDenied;
+      case ENXIO: return kRiffNotRegular;  // a FIFO without a reader, a socket
       default: return kRiffCannotOpen;
     }
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return kRiffCannotOpen;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kRiffNotRegular;
+  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return kRiffCannotOpen;
   }
@@ -165,18 +233,27 @@ int RiffFile::descend(ChunkInfo& ck, const ChunkInfo* parent, Find how) {
   const uint32_t riffId = FourCC('R', 'I', 'F', 'F');
   const uint32_t listId = FourCC('L', 'I', 'S', 'T');
   if (bound > int64_t(UINT32_MAX)) bound = int64_t(UINT32_MAX);  // RIFF offsets are 32-bit
+  // A header of zeros (id 0, length 0) only ever steps 8 bytes on; a whole run of them
+  // is passed in one step, whether the zeros are in the file or a hole of it.
+  const bool zeroCanMatch = how == Find::Next || (how == Find::Chunk && ck.id == 0);
+  ReadWindow window(fd_);
   while (pos + 8 <= bound) {
-    uint8_t head[12];
-    if (seek(pos, SEEK_SET) != pos) return kRiffCannotSeek;
-    if (read(head, 8) != 8) return kRiffChunkNotFound;
+    const uint8_t* head = window.at(pos, 12);
+    const size_t held = window.heldFrom(pos);
+    if (held < 8) return kRiffChunkNotFound;
     const uint32_t id = GetLE32(head);
     const uint32_t length = GetLE32(head + 4);
+    if (id == 0 && length == 0 && !zeroCanMatch) {
+      const int64_t zerosEnd = window.zerosEnd(pos, bound, fileSize);
+      const int64_t steps = std::max<int64_t>(1, (zerosEnd - pos) / 8);
+      pos += 8 * steps;
+      continue;
+    }
     bool container = (id == riffId || id == listId);
     uint32_t form = 0;
     // The form type is read whatever the length says: a RIFF chunk whose length was
     // never written (0) is still recognised, and its caller decides what it spans.
-    if (container && pos + 12 <= fileSize) {
-      if (read(head + 8, 4) != 4) return kRiffChunkNotFound;
+    if (container && pos + 12 <= fileSize && held >= 12) {
       form = GetLE32(head + 8);
     } else {
       container = false;

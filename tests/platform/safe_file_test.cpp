@@ -1,0 +1,191 @@
+// Safe creation beside the user's files and the book lock: links in the way are
+// removed and never written through, temporary names are unique, a replacement is
+// all or nothing, and a lock is held against every other opener until released.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/file_lock.h"
+#include "platform/safe_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+namespace fs = std::filesystem;
+
+TEST(SafeFile, AnExclusiveCreateNeverWritesThroughALink) {
+  struct Case {
+    const char* what;
+    bool dangling;
+  } cases[] = {{"a link to a file", false}, {"a dangling link", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const std::string outside = dir.file("outside.txt");
+    if (!c.dangling) WriteFile(outside, "keep me");
+    const std::string work = dir.file("book.MorivaWork");
+    fs::create_symlink(outside, work);
+    const int fd = platform::CreateExclusive(work, false);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(platform::KindOf(work), platform::EntryKind::Regular) << "the link itself was replaced";
+    EXPECT_EQ(ReadFile(work), "new");
+    if (c.dangling) EXPECT_FALSE(fs::exists(outside)) << "nothing was made at the link's target";
+    else EXPECT_EQ(ReadFile(outside), "keep me");
+  }
+}
+
+TEST(SafeFile, AnExistingRegularFileIsReplacedOnlyWhenAsked) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("a");
+  WriteFile(path, "old");
+  EXPECT_LT(platform::CreateExclusive(path, false), 0);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadFile(path), "old");
+  const int fd = platform::CreateExclusive(path, true);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(ReadFile(path), "");
+  fs::create_directory(dir.file("folder"));
+  EXPECT_LT(platform::CreateExclusive(dir.file("folder"), true), 0) << "a folder is never removed";
+}
+
+TEST(SafeFile, TemporaryNamesAreUniqueAndRecognisable) {
+  testing_support::TempDir dir;
+  const std::string target = dir.file("x.wav.moriva-part");
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    std::string temp;
+    const int fd = platform::CreateBeside(target, temp);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_NE(temp, target) << "never the target itself, whatever its name";
+    names.insert(temp);
+    EXPECT_TRUE(platform::IsBesideNameOf(fs::path(temp).filename().string(), "x.wav.moriva-part"));
+  }
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_FALSE(platform::IsBesideNameOf(".x.wav.moriva-part.moriva-abc", "x.wav.moriva-part"));
+  EXPECT_FALSE(platform::IsBesideNameOf(".y.wav.moriva-abcdef", "x.wav"));
+  EXPECT_FALSE(platform::IsBesideNameOf("x.wav.moriva-abcdef", "x.wav"));
+}
+
+TEST(SafeFile, AReplacementReplacesALinkAndLeavesItsTargetAlone) {
+  testing_support::TempDir dir;
+  const std::string outside = dir.file("outside.txt");
+  WriteFile(outside, "keep me");
+  const std::string path = dir.file("book.mrk");
+  fs::create_symlink(outside, path);
+  ASSERT_TRUE(platform::ReplaceWithBytes(path, "text"));
+  EXPECT_EQ(platform::KindOf(path), platform::EntryKind::Regular);
+  EXPECT_EQ(ReadFile(path), "text");
+  EXPECT_EQ(ReadFile(outside), "keep me");
+
+  WriteFile(dir.file("from"), "copied");
+  ASSERT_TRUE(platform::CopyReplace(dir.file("from"), path));
+  EXPECT_EQ(ReadFile(path), "copied");
+  fs::create_symlink(outside, dir.file("linked-from"));
+  EXPECT_FALSE(platform::CopyReplace(dir.file("linked-from"), path)) << "a link is never read as a source";
+  EXPECT_EQ(ReadFile(path), "copied");
+  // Nothing temporary is left.
+  int files = 0;
+  for (auto& e : fs::directory_iterator(dir.path())) files += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0);
+}
+
+TEST(SafeFile, AFailedReplacementLeavesTheTargetAsItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  testing_support::TempDir dir;
+  fs::create_directory(dir.file("ro"));
+  const std::string path = dir.file("ro/book.mrk");
+  WriteFile(path, "old");
+  ::chmod(dir.file("ro").c_str(), 0555);
+  EXPECT_FALSE(platform::ReplaceWithBytes(path, "new"));
+  EXPECT_FALSE(platform::CopyReplace(path, dir.file("ro/copy")));
+  ::chmod(dir.file("ro").c_str(), 0755);
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_FALSE(fs::exists(dir.file("ro/copy")));
+}
+
+TEST(SafeFile, RemovingNeverTouchesALinksTarget) {
+  testing_support::TempDir dir;
+  WriteFile(dir.file("target"), "keep me");
+  fs::create_symlink(dir.file("target"), dir.file("link"));
+  EXPECT_TRUE(platform::RemoveFileOrLink(dir.file("link")));
+  EXPECT_FALSE(fs::is_symlink(dir.file("link")));
+  EXPECT_EQ(ReadFile(dir.file("target")), "keep me");
+  EXPECT_TRUE(platform::RemoveFileOrLink(dir.file("missing")));
+  fs::create_directory(dir.file("folder"));
+  EXPECT_FALSE(platform::RemoveFileOrLink(dir.file("folder")));
+  fs::create_symlink(dir.file("target"), dir.file("book.wav"));
+  EXPECT_EQ(platform::RealPath(dir.file("book.wav")), platform::RealPath(dir.file("target")));
+}
+
+TEST(FileLock, ASecondOpenerIsRefusedUntilTheFirstLetsGo) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("book.MorivaLock");
+  platform::FileLock first, second;
+  ASSERT_EQ(first.lock(path), platform::FileLock::Result::Locked);
+  EXPECT_EQ(second.lock(path), platform::FileLock::Result::Busy) << "another desk in this process";
+  // Another process.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::FileLock other;
+    ::_exit(other.lock(path) == platform::FileLock::Result::Busy ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  first.unlock();
+  EXPECT_FALSE(fs::exists(path)) << "the lock file goes with the lock";
+  EXPECT_EQ(second.lock(path), platform::FileLock::Result::Locked);
+  // Moved, the lock stays held.
+  platform::FileLock moved = std::move(second);
+  EXPECT_TRUE(moved.held());
+  EXPECT_EQ(first.lock(path), platform::FileLock::Result::Busy);
+}
+
+TEST(FileLock, AKilledHolderLeavesNoLockAndALinkIsNeverFollowed) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("book.MorivaLock");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::FileLock held;
+    held.lock(path);
+    ::_exit(0);  // no unlock: as if killed
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(fs::exists(path)) << "the file of a killed holder stays";
+  platform::FileLock lock;
+  EXPECT_EQ(lock.lock(path), platform::FileLock::Result::Locked);
+  lock.unlock();
+
+  WriteFile(dir.file("outside"), "keep me");
+  fs::create_symlink(dir.file("outside"), path);
+  ASSERT_EQ(lock.lock(path), platform::FileLock::Result::Locked);
+  EXPECT_EQ(platform::KindOf(path), platform::EntryKind::Regular);
+  EXPECT_EQ(ReadFile(dir.file("outside")), "keep me");
+}
+
+TEST(FileLock, AFolderWithoutWriteAccessGivesNoLock) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  testing_support::TempDir dir;
+  fs::create_directory(dir.file("ro"));
+  ::chmod(dir.file("ro").c_str(), 0555);
+  platform::FileLock lock;
+  EXPECT_EQ(lock.lock(dir.file("ro/book.MorivaLock")), platform::FileLock::Result::Unavailable);
+  EXPECT_FALSE(lock.held());
+  ::chmod(dir.file("ro").c_str(), 0755);
+}
+
+}  // namespace
