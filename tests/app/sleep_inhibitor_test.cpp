@@ -93,14 +93,15 @@ class SleepInhibitorTest : public QObject {
       QVERIFY(!Released(logind.readEnd));
       inhibitor.Release();
       QVERIFY(!inhibitor.holds());
-      QVERIFY(Released(logind.readEnd));
+      // The bus may still hold a copy in a message being freed: wait for it.
+      QTRY_VERIFY_WITH_TIMEOUT(Released(logind.readEnd), 5000);
       ::close(logind.readEnd);
       logind.readEnd = -1;
       inhibitor.Acquire();  // again; the destructor gives it back
       QVERIFY(answered.wait(5000));
       QVERIFY(inhibitor.holds());
     }
-    QVERIFY(Released(logind.readEnd));
+    QTRY_VERIFY_WITH_TIMEOUT(Released(logind.readEnd), 5000);
     service.unregisterService("org.freedesktop.login1");
     QDBusConnection::disconnectFromBus("logind");
     QDBusConnection::disconnectFromBus("client");
