@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
   platform::MemoryRegistry settings;
   audio::c_audio_engine engine(reporter, shell, progress, sim, settings);
   auto& m = engine.manager;
-  m.Set_CheckpointPause(0);
   std::filesystem::create_directories(work + "/data");
   std::filesystem::create_directories(work + "/bin");
   if (m.Init() || engine.filter.Open() || m.File_Open(book, 1, -1, &queue)) {
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
     if (!queue.pop(e) && (sim.deliver(1) != 1 || !queue.pop(e))) break;
     int32_t keep = 1;
     engine.Handle(e, 0, keep);
-    if (engine.recorder.m_WrittenBytes >= 10 * 44100) break;
+    if (engine.recorder.Get_WrittenBytes() >= 10 * 44100) break;
   }
   uint32_t bytes = 0, count = 0;
   int32_t passed = 0, recorded = 0;

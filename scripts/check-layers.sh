@@ -11,6 +11,18 @@ if [[ -n "$bad" ]]; then
   echo "$bad" >&2
   exit 1
 fi
+# The engine reaches the system through the platform layer only: no POSIX or Linux
+# header (the C++ standard library's own headers are fine). The widgets in ui/ are
+# not engine code.
+posix_free=(src/base src/phrase src/correction src/audio src/files src/proofread)
+posix='unistd|fcntl|dirent|pthread|poll|spawn|signal|dlfcn|termios|syslog|pwd|grp|glob|fnmatch|libgen|semaphore|mqueue|aio|wordexp|netdb|iconv|sched|(sys|linux|arpa|netinet|asm|bits)/[A-Za-z0-9_/]+'
+bad=$(grep -rnE "#\s*include\s*<($posix)\.h>" --include='*.h' --include='*.cpp' "${posix_free[@]}" 2>/dev/null |
+  grep -v '/ui/' || true)
+if [[ -n "$bad" ]]; then
+  echo "check-layers: the engine includes system headers (use the platform layer):" >&2
+  echo "$bad" >&2
+  exit 1
+fi
 # Lower layers never include upper ones.
 check() {  # folder, forbidden include prefixes...
   local folder=$1; shift

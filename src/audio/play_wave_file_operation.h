@@ -73,6 +73,7 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
   base::ResultCode Set_PlayEnd(uint32_t end);
   base::ResultCode Set_SilenceMode(int32_t flag);
   uint32_t Get_ReadPos() const { return m_ReadPos; }
+  uint32_t Get_EndPos() const { return m_EndPos; }
 
   // One block of at most 4410 bytes into header (19 when the range is used up).
   base::ResultCode Read_Block(platform::WaveHeader* header, bool beep);

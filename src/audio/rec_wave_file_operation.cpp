@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/reporter.h"
+#include "base/wave_writer.h"
 
 namespace audio {
 
@@ -31,6 +32,9 @@ void c_rec_wave_file_operation::ClearFields() {
   m_BudgetBytes = 0;
   m_LimitMode = 0;
   m_WriteEnable = 0;
+  m_Borrowed = false;
+  m_RecordFilePos = 0;
+  m_UnflushedBytes = 0;
 }
 
 ResultCode c_rec_wave_file_operation::Rec_Init() {
@@ -66,25 +70,15 @@ ResultCode c_rec_wave_file_operation::WaveFile_Open(const std::string& path) {
 ResultCode c_rec_wave_file_operation::WriteHeader(const char* module) {
   platform::RiffFile& f = *m_hMmio;
   m_RiffChunk = {};
-  m_RiffChunk.formType = FourCC('W', 'A', 'V', 'E');
-  if (f.seek(0, SEEK_SET) != 0 ||
-      f.createChunk(m_RiffChunk, platform::Make::Riff) != platform::kRiffOk)
-    return Fail(module, "RIFFチャンク作成エラー", kRcRiffWrite);
   m_DataChunk = {};
-  m_DataChunk.id = FourCC('f', 'm', 't', ' ');
-  m_DataChunk.size = uint32_t(kFormatBlockBytes);
-  if (f.createChunk(m_DataChunk, platform::Make::Chunk) != platform::kRiffOk)
-    return Fail(module, "FMTチャンク作成エラー", kRcFmtWrite);
-  uint8_t block[16];
-  EncodeWaveFormat16(m_Format, block);
-  if (f.write(block, 16) != 16) return Fail(module, "WAVEFORMAT作成エラー", kRcFormatWrite);
-  bool ok = f.ascend(m_DataChunk) == platform::kRiffOk;
-  if (ok) {
-    m_DataChunk = {};
-    m_DataChunk.id = FourCC('d', 'a', 't', 'a');
-    ok = f.createChunk(m_DataChunk, platform::Make::Chunk) == platform::kRiffOk;
+  if (f.seek(0, SEEK_SET) != 0) return Fail(module, "RIFFチャンク作成エラー", kRcRiffWrite);
+  switch (base::WriteWaveHeader(f, m_Format, m_RiffChunk, m_DataChunk)) {
+    case base::HeaderStep::None: break;
+    case base::HeaderStep::Riff: return Fail(module, "RIFFチャンク作成エラー", kRcRiffWrite);
+    case base::HeaderStep::Fmt: return Fail(module, "FMTチャンク作成エラー", kRcFmtWrite);
+    case base::HeaderStep::FormatBlock: return Fail(module, "WAVEFORMAT作成エラー", kRcFormatWrite);
+    case base::HeaderStep::Data: return Fail(module, "DATAチャンク検索エラー", kRcNoData);
   }
-  if (!ok) return Fail(module, "DATAチャンク検索エラー", kRcNoData);
   m_DataOffset = m_DataChunk.dataOffset;
   return kRcOk;
 }
@@ -99,10 +93,64 @@ ResultCode c_rec_wave_file_operation::WaveFile_Close() {
     return Fail(module, "Waveファイルクローズエラー2", kRcWaveClose);
   if (f.flush() != platform::kRiffOk || f.sync() != platform::kRiffOk)
     return Fail(module, "Waveファイルクローズエラー3", kRcWaveClose);
+  if (m_Borrowed) {
+    // The player's book file: its owner closes it.
+    m_hMmio = nullptr;
+    m_Borrowed = false;
+    return kRcOk;
+  }
   int closed = f.close();
   m_hMmio = nullptr;
   if (closed != platform::kRiffOk) return Fail(module, "Waveファイルクローズエラー4", kRcWaveClose);
   return kRcOk;
+}
+
+ResultCode c_rec_wave_file_operation::Share_BookFile(const c_wave_buffer_base& owner, uint32_t start) {
+  Share_FileInfo(owner);
+  m_Borrowed = m_hMmio != nullptr;
+  m_UnflushedBytes = 0;
+  return Set_RecordPosition(start);
+}
+
+ResultCode c_rec_wave_file_operation::Set_RecordPosition(uint32_t start) {
+  m_RecordFilePos = m_DataOffset + start;
+  if (!m_hMmio || m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos))
+    return m_Reporter.Box(kRcWaveWrite);
+  return kRcOk;
+}
+
+bool c_rec_wave_file_operation::WriteData(const void* data, int32_t n) {
+  if (!m_hMmio) return false;
+  if (m_Borrowed && m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos)) return false;
+  if (m_hMmio->write(data, n) != n) return false;
+  if (m_Borrowed) {
+    m_RecordFilePos += uint32_t(n);
+    m_UnflushedBytes += uint32_t(n);
+  }
+  return true;
+}
+
+void c_rec_wave_file_operation::CheckpointHeader() {
+  if (!m_Borrowed || m_UnflushedBytes < kBytesPerSecond / 2) return;
+  // The book file keeps the recording layout (header of 44 bytes, data last), so its
+  // lengths follow from its size; written, then made durable.
+  platform::RiffFile* f = m_hMmio;
+  m_UnflushedBytes = 0;
+  const int64_t size = f ? f->size() : -1;
+  if (size < int64_t(kHeaderBytes)) return;
+  const uint32_t dataLength = uint32_t(size - m_DataOffset) & ~1u;
+  const uint32_t riffLength = m_DataOffset - 8 + dataLength;
+  auto le32 = [](uint32_t v, uint8_t* out) {
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
+  };
+  uint8_t bytes[4];
+  le32(riffLength, bytes);
+  bool ok = f->seek(4, SEEK_SET) == 4 && f->write(bytes, 4) == 4;
+  le32(dataLength, bytes);
+  const int64_t at = int64_t(m_DataOffset) - 4;
+  ok = ok && f->seek(at, SEEK_SET) == at && f->write(bytes, 4) == 4;
+  ok = f->seek(m_RecordFilePos, SEEK_SET) == int64_t(m_RecordFilePos) && ok;
+  if (ok) f->sync();
 }
 
 ResultCode c_rec_wave_file_operation::Chunk_Reconfig() {
@@ -212,11 +260,12 @@ ResultCode c_rec_wave_file_operation::Get_InDevice_Data(platform::WaveHeader* he
   }
   if (uint64_t(m_WrittenBytes) < uint64_t(leadInBuffers) * kBlockBytes)
     std::memset(header->data, 0, n);
-  if (!m_hMmio || m_hMmio->write(header->data, int32_t(n)) != int32_t(n))
+  if (!WriteData(header->data, int32_t(n)))
     return Fail("Get_InDevice_Data", "Waveファイル書込みエラー", kRcWaveWrite);
   m_WrittenBytes += n;
   if (m_WrittenBytes > m_BudgetBytes) passedBudget = 1;
   bytesWritten = n;
+  CheckpointHeader();
   return kRcOk;
 }
 
@@ -231,7 +280,7 @@ ResultCode c_rec_wave_file_operation::Fill_Dropout(uint32_t lostBytes, uint32_t&
   static const uint8_t kZeros[kBlockBytes] = {};
   for (uint64_t left = fill; left > 0;) {
     const int32_t n = int32_t(std::min<uint64_t>(left, kBlockBytes));
-    if (m_hMmio->write(kZeros, n) != n) {
+    if (!WriteData(kZeros, n)) {
       m_WrittenBytes += bytesWritten;
       return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
     }
@@ -239,6 +288,7 @@ ResultCode c_rec_wave_file_operation::Fill_Dropout(uint32_t lostBytes, uint32_t&
     left -= uint64_t(n);
   }
   m_WrittenBytes += bytesWritten;
+  CheckpointHeader();
   char text[128];
   std::snprintf(text, sizeof text, "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）", lostBytes,
                 bytesWritten);

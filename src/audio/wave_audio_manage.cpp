@@ -1,7 +1,7 @@
-// c_wave_audio_manage: set-up, the runs (start, pause, resume, stop) and the small
-// queries. The notifications are in wave_audio_manage_notify.cpp, opening and
-// closing in wave_audio_manage_file.cpp, the book file update in
-// wave_audio_manage_update.cpp.
+// c_wave_audio_manage: set-up, the runs (start, pause, resume, stop), the small
+// queries and what the listener hears. The notifications are in
+// wave_audio_manage_notify.cpp, opening and closing the book and the forwarding of
+// the file updates in wave_audio_manage_file.cpp.
 
 #include "audio/wave_audio_manage.h"
 
@@ -21,10 +21,6 @@ constexpr const char* kClass = "c_wave_audio_manage";
 constexpr uint32_t kLead = 220500;          // the pre-roll: 5 s
 constexpr uint32_t kLeadAudioOnly = 8820;   // IN at 4.8 s or later: no silence
 
-bool PreRollMode(int32_t mode) {
-  return mode == kModeRehearseInOut || mode == kModeRehearseIn || mode == kModeOverwriteInOut ||
-         mode == kModeReplaceInOut || mode == kModeOverwriteIn || mode == kModeInsert;
-}
 }  // namespace
 
 c_wave_audio_manage::c_wave_audio_manage(c_reporter& reporter, platform::Shell& shell,
@@ -39,8 +35,25 @@ c_wave_audio_manage::c_wave_audio_manage(c_reporter& reporter, platform::Shell& 
       m_Player(player),
       m_Recorder(recorder),
       m_Phrase(phrase),
-      m_Filter(filter) {
+      m_Filter(filter),
+      m_Update(reporter, shell, progress, player, phrase, filter, *this) {
   m_BeepLog.reserve(64);
+}
+
+void c_wave_audio_manage::Publish() {
+  const RunState& now = *this;
+  if (now == m_Told) return;
+  const bool moved = now.m_CurPos != m_Told.m_CurPos;
+  RunState before = m_Told;
+  before.m_CurPos = now.m_CurPos;
+  m_Told = now;
+  if (moved) m_Listener->PositionChanged(now.m_CurPos);
+  if (!(before == now)) m_Listener->RunStateChanged(now);
+}
+
+void c_wave_audio_manage::EndRun(int32_t& keepRunning, ResultCode why) {
+  keepRunning = 0;
+  m_Listener->RunEnded(why);
 }
 
 ResultCode c_wave_audio_manage::Fail(const char* module, const char* text, ResultCode code) {
@@ -50,7 +63,6 @@ ResultCode c_wave_audio_manage::Fail(const char* module, const char* text, Resul
 void c_wave_audio_manage::ClearFields() {
   m_BookFile.clear();
   m_OpenMode = 0;
-  m_TakeFile.clear();
   RunState::Clear();
   m_PhaseCount = 0;
   m_OutPos = -1;
@@ -58,11 +70,10 @@ void c_wave_audio_manage::ClearFields() {
   m_NotifyWnd = nullptr;
   m_SkipDone = 0;
   m_LastPeakDb = -96;
-  m_UnflushedBytes = 0;
-  m_RecordFilePos = 0;
 }
 
 ResultCode c_wave_audio_manage::Init() {
+  Published published{*this};
   ClearFields();
   // The speed type is a setting, not run state: x1.00 until the desk sets another.
   m_SpeedType = 2;
@@ -72,17 +83,10 @@ ResultCode c_wave_audio_manage::Init() {
   return kRcOk;
 }
 
-bool c_wave_audio_manage::Sharing() const {
-  return m_Recorder.m_hMmio != nullptr && m_Recorder.m_hMmio == m_Player.m_hMmio;
-}
+bool c_wave_audio_manage::Sharing() const { return m_Recorder.Shares_File(m_Player); }
 
 ResultCode c_wave_audio_manage::ShareBook(uint32_t start) {
-  m_Recorder.Share_FileInfo(m_Player);
-  m_RecordFilePos = m_Recorder.m_DataOffset + start;
-  m_UnflushedBytes = 0;
-  if (!m_Recorder.m_hMmio || m_Recorder.m_hMmio->seek(m_RecordFilePos, SEEK_SET) != m_RecordFilePos)
-    return m_Reporter.Box(kRcWaveWrite);
-  return kRcOk;
+  return m_Recorder.Share_BookFile(m_Player, start) == kRcOk ? kRcOk : kRcFailed;
 }
 
 ResultCode c_wave_audio_manage::StartCapture(uint32_t budget, int32_t limit, int32_t write) {
@@ -90,7 +94,8 @@ ResultCode c_wave_audio_manage::StartCapture(uint32_t budget, int32_t limit, int
 }
 
 ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode) {
-  if (mode != kModePlay && mode != kModePlayToOut && !PreRollMode(mode))
+  Published published{*this};
+  if (mode != kModePlay && mode != kModePlayToOut && !IsPreRollMode(mode))
     return m_Reporter.Box(kRcMode);
   // Only from rest: a run going on keeps its positions.
   if (m_State != kStateIdle && m_State != kStateStopped) return m_Reporter.Box(kRcSequence);
@@ -100,7 +105,7 @@ ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode
   m_InPos = inStart;
   m_OutPos = outStart;
   // A pre-roll ends at IN and a run to OUT needs OUT: without them there is no run.
-  if ((PreRollMode(mode) && m_InPos < 0) || (mode == kModePlayToOut && m_OutPos < 0))
+  if ((IsPreRollMode(mode) && m_InPos < 0) || (mode == kModePlayToOut && m_OutPos < 0))
     return m_Reporter.Box(kRcParameter);
   if ((mode == kModeRehearseInOut || mode == kModeOverwriteInOut || mode == kModeReplaceInOut) &&
       m_OutPos < m_InPos)
@@ -141,6 +146,7 @@ ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode
 }
 
 ResultCode c_wave_audio_manage::Rec_Preparation(uint32_t position, int32_t mode) {
+  Published published{*this};
   if (mode != kModeOverwrite && mode != kModeOverwriteToOut && mode != kModeReplaceToOut)
     return Fail("Rec_Preparation", "録音モードエラー1", kRcMode);
   // A recording starts only from rest: during a playback or another recording it
@@ -179,6 +185,7 @@ ResultCode c_wave_audio_manage::Rec_Preparation(uint32_t position, int32_t mode)
 }
 
 ResultCode c_wave_audio_manage::Pause(uint32_t position, int32_t recordFlag, int32_t mode) {
+  Published published{*this};
   const bool refused = (m_State == kStateIdle && recordFlag == 0) ||
                        ((m_State == kStateRehearsal || m_State == kStatePostRoll) && recordFlag == 1) ||
                        ((m_State == kStateCapture || m_State == kStateStopped) && recordFlag == 0);
@@ -242,6 +249,7 @@ ResultCode c_wave_audio_manage::Pause(uint32_t position, int32_t recordFlag, int
 }
 
 ResultCode c_wave_audio_manage::Restart() {
+  Published published{*this};
   if (m_State == kStateIdle || m_State == kStateStopped) return m_Reporter.Box(kRcControl);
   if (m_State > kStateStopped) return m_Reporter.Box(kRcSequence);
 
@@ -263,9 +271,7 @@ ResultCode c_wave_audio_manage::Restart() {
     }
     if (r != kRcOk && r != kRcPlayEnd) return kRcFailed;
   } else if (m_State == kStateCapture) {
-    const bool afterPreRoll = m_Mode == kModeOverwriteInOut || m_Mode == kModeReplaceInOut ||
-                              m_Mode == kModeOverwriteIn || m_Mode == kModeInsert;
-    if (afterPreRoll && m_Recorder.m_WrittenBytes == 0) {
+    if (IsPreRollRecordMode(m_Mode) && m_Recorder.Get_WrittenBytes() == 0) {
       // Standby ends with the pre-roll; the recording starts when it is over.
       uint32_t bytes = 0, count = 0;
       int32_t passed = 0;
@@ -276,9 +282,8 @@ ResultCode c_wave_audio_manage::Restart() {
       if (Play_Preparation(m_StartPos, m_Mode) != kRcOk) return kRcFailed;
     } else if ((m_Mode == kModeOverwrite || m_Mode == kModeOverwriteToOut) && m_CurPos == m_StartPos &&
                Sharing()) {
-      m_RecordFilePos = m_Recorder.m_DataOffset + m_StartPos;
-      if (m_Recorder.m_hMmio->seek(m_RecordFilePos, SEEK_SET) != m_RecordFilePos)
-        return m_Reporter.Box(kRcWaveWrite);
+      // Nothing written since the standby began: the recording starts at its start.
+      if (m_Recorder.Set_RecordPosition(m_StartPos) != kRcOk) return kRcFailed;
     }
     if (m_Recorder.Set_RecWrite(1) != kRcOk) return kRcFailed;
     m_SkipDone = 0;
@@ -291,13 +296,14 @@ ResultCode c_wave_audio_manage::Restart() {
 
 ResultCode c_wave_audio_manage::Stop(uint32_t& bytes, int32_t& passedBudget, uint32_t& bufferCount,
                                      double& shift, int32_t& anythingRecorded) {
+  Published published{*this};
   bytes = 0;
   passedBudget = 0;
   bufferCount = 0;
   shift = 0;
   anythingRecorded = 0;
   if (m_State == kStateIdle || m_State == kStateStopped) return kRcOk;
-  anythingRecorded = m_Recorder.m_WrittenBytes != 0 ? 1 : 0;
+  anythingRecorded = m_Recorder.Get_WrittenBytes() != 0 ? 1 : 0;
 
   switch (m_State) {
     case kStateSilentLead:
@@ -333,7 +339,7 @@ ResultCode c_wave_audio_manage::Stop(uint32_t& bytes, int32_t& passedBudget, uin
     // An in-place run that wrote nothing: closing writes the chunk lengths again;
     // then everything is opened afresh.
     if (m_Recorder.WaveFile_Close() != kRcOk || m_Recorder.WaveInDevice_Close() != kRcOk ||
-        m_Player.WaveOutDevice_Close() != kRcOk || ReopenAfterUpdate() != kRcOk)
+        m_Player.WaveOutDevice_Close() != kRcOk || ReopenBook() != kRcOk)
       return kRcFailed;
     if (Sharing()) return m_Reporter.Box(kRcSameFile);
   }
@@ -388,6 +394,7 @@ ResultCode c_wave_audio_manage::Get_Edit_Range(uint32_t& start, uint32_t& end) {
 }
 
 ResultCode c_wave_audio_manage::Play_Phrase(uint16_t phraseNo) {
+  Published published{*this};
   uint32_t start = 0, length = 0;
   if (m_Phrase.Get_Phrase_Point(phraseNo, start) != kRcOk) return kRcFailed;
   if (m_Phrase.Get_InPhrase_BuffCount(start, length) != kRcOk) return kRcFailed;
@@ -404,6 +411,7 @@ ResultCode c_wave_audio_manage::Play_Phrase(uint16_t phraseNo) {
 }
 
 ResultCode c_wave_audio_manage::Set_PlaySpeed(int32_t speedType) {
+  Published published{*this};
   if (speedType < 1 || speedType > 7) return m_Reporter.Box(kRcParameter);
   m_SpeedType = speedType;
   if (m_BookFile.empty()) return kRcOk;

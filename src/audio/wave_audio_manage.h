@@ -1,27 +1,32 @@
 #pragma once
-// c_wave_audio_manage: the state machine between the desk and the two devices. It
-// holds the open book file and the take file, turns a command (play, record, pause,
-// resume, stop) and the IN/OUT selection into a run of one mode, drives the player
-// and the recorder through the phases of that run from the device notifications,
-// keeps the current position, and after a recording, cut or range edit rebuilds the
-// book file and moves the undo checkpoint.
+// c_wave_audio_manage: the transport, the state machine between the desk and the two
+// devices. It turns a command (play, record, pause, resume, stop) and the IN/OUT
+// selection into a run of one mode, drives the player and the recorder through the
+// phases of that run from the device notifications, and keeps the current
+// position. The book file and its devices are opened and closed here; what happens
+// to the files on disk (the update after a recording, cut or range edit, the undo
+// checkpoint, undo, delete, the take file, the lock) is c_book_file_update's, to
+// which the operations of that name forward.
 //
-// It owns the run-state record (the RunState base), which the phrase manager reads.
-// One instance lives as long as the program; start-up makes it with the player, the
-// recorder, the phrase manager and the filter (which outlive it) and the services it
-// reports and works through. Engine thread only; device notifications arrive through
-// Reception_WinProc_Play / Reception_WinProc_Rec one at a time. Nothing is allocated
-// per notification.
+// It owns the run-state record, which the phrase manager and the desks read
+// (State()); only the manager writes it. What changed (position, run state, levels,
+// the end of a run) is told to the listener (SetListener) from inside the call that
+// changed it. One instance lives as long as the program; start-up makes it with the
+// player, the recorder, the phrase manager and the filter (which outlive it) and the
+// services it reports and works through. Engine thread only; device notifications
+// arrive through Reception_WinProc_Play / Reception_WinProc_Rec one at a time.
+// Nothing is allocated per notification.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "audio/book_file_update.h"
+#include "audio/engine_listener.h"
 #include "base/result_code.h"
 #include "base/run_state.h"
 #include "platform/audio_device.h"
 #include "platform/event_sink.h"
-#include "platform/file_lock.h"
 #include "platform/wave_header.h"
 
 namespace base {
@@ -44,15 +49,7 @@ class c_play_wave_file_operation;
 class c_rec_wave_file_operation;
 struct BookFiles;
 
-// The proofreading link's part in undo and delete: closes the notes of a file
-// before they are replaced or removed.
-class ProofreadCloser {
- public:
-  virtual ~ProofreadCloser() = default;
-  virtual void CloseProofFile(const std::string& profPath) = 0;
-};
-
-class c_wave_audio_manage : public base::RunState {
+class c_wave_audio_manage : private base::RunState, private BookTransport {
  public:
   c_wave_audio_manage(base::c_reporter& reporter, platform::Shell& shell,
                       platform::Progress& progress, c_play_wave_file_operation& player,
@@ -89,7 +86,7 @@ class c_wave_audio_manage : public base::RunState {
   base::ResultCode InDevice_Control(int32_t on);
   base::ResultCode Term();
 
-  // The book file update and undo.
+  // The book file update and undo (c_book_file_update does the file work).
   base::ResultCode File_UpDate(double& shift, uint32_t a, uint32_t b, float factor, int32_t type);
   base::ResultCode Delete_Phrase(double& shift, uint32_t& start, uint32_t& end);
   base::ResultCode Delete_Range(uint32_t a, uint32_t b, double& shift);
@@ -100,31 +97,31 @@ class c_wave_audio_manage : public base::RunState {
                                 int32_t undoKind);
   base::ResultCode File_Delete(platform::EventSink* notify, ProofreadCloser* proof);
 
+  // The run-state record (read only: the manager is its one writer).
+  const base::RunState& State() const { return *this; }
+  // Who hears what the engine did (nullptr: nobody); it must outlive the manager or
+  // be unset first. Called on the engine thread, from inside the engine call.
+  void SetListener(EngineListener* listener) { m_Listener = listener ? listener : &m_Silent; }
+  // The listener set (one that hears nothing when none is).
+  EngineListener& Listener() override { return *m_Listener; }
+
   // Where the beep buffers of the current run were queued (the player's read
   // positions), oldest first; room for a few runs is reserved once.
   std::vector<uint32_t>& BeepLog() { return m_BeepLog; }
-  // The pause with the checkpoint shown at the end of an update (1000 ms).
-  void Set_CheckpointPause(int milliseconds) { m_CheckpointPauseMs = milliseconds; }
   // Where a take that could not be merged was kept ("" when none was).
-  const std::string& KeptTakePath() const { return m_KeptTake; }
+  const std::string& KeptTakePath() const { return m_Update.KeptTakePath(); }
   // Called with the name of each step of a book file update that puts something on
   // disk, before the step (tests stop the update there as a crash would).
-  void Set_UpdateStepHook(void (*hook)(const char* step)) { m_StepHook = hook; }
+  void Set_UpdateStepHook(void (*hook)(const char* step)) { m_Update.Set_UpdateStepHook(hook); }
 
-  // Fields (the run-state fields are those of the RunState base).
-  std::string m_BookFile;
-  int32_t m_OpenMode = 0;
-  std::string m_TakeFile;
-  int32_t m_SpeedType = 2;
-  int32_t m_PhaseCount = 0;
-  int32_t m_OutPos = -1;
-  int32_t m_DeviceId = 0;
-  platform::EventSink* m_NotifyWnd = nullptr;
-  int32_t m_SkipDone = 0;
-  int32_t m_LastPeakDb = 0;
+  // The open book and the run, read only.
+  const std::string& BookFile() const { return m_BookFile; }  // "" when none is open
+  const std::string& TakeFile() const { return m_Update.TakeFile(); }
+  int32_t OpenMode() const { return m_OpenMode; }
+  int32_t SpeedType() const { return m_SpeedType; }
+  int32_t OutPos() const { return m_OutPos; }  // start of the OUT phrase; -1 when unset
 
  private:
-  friend class WaveAudioTestAccess;
   base::ResultCode Fail(const char* module, const char* text, base::ResultCode code);
   // Opens the book file in the player, the devices and the take file and makes the
   // working backup; a first open also reads the mark file, a reopen checks that the
@@ -140,39 +137,27 @@ class c_wave_audio_manage : public base::RunState {
   // Points the recorder at the book file, positioned at the record start.
   base::ResultCode ShareBook(uint32_t start);
   base::ResultCode StartCapture(uint32_t budget, int32_t limit, int32_t write);
-  // The recording format, the 44-byte header and the data last: otherwise the file
-  // is rebuilt in that layout before it is opened for recording.
-  base::ResultCode NormaliseForRecording(const std::string& path);
-  // Writes the chunk lengths of the book file during an in-place recording.
-  void CheckpointInPlace();
-  // The rebuild of File_UpDate through the work file.
-  base::ResultCode Rebuild(uint32_t a, uint32_t b, uint32_t takeLength, float factor, int32_t type);
-  // Keeps the take of a failed merge under a name that the next open does not reuse.
-  void KeepTake();
-  // Opens the book file, the playback device, a new take and the capture device
-  // again after the book file has been closed (its devices closed too).
-  base::ResultCode ReopenAfterUpdate();
-  // Moves or copies for the undo checkpoint (a rename where the copy would be
-  // replaced at once).
-  base::ResultCode MoveBackup(const std::string& from, const std::string& to);
-  bool CopyForBackup(const std::string& from, const std::string& to);
-  std::string BookBase() const;  // the book path without ".wav"
-  static std::string WithoutWav(const std::string& path);
-  // Before a book is opened for editing: its lock, then what a killed update left.
-  base::ResultCode PrepareForEditing(const BookFiles& files);
-  void RecoverInterruptedUpdate(const BookFiles& files);
-  // A take file of this desk's own, created empty in the take folder.
-  base::ResultCode NewTakeFile(std::string& path);
-  void DropTakeFile();
-  // The mark file of the open book, written; a damaged one is kept aside first.
-  base::ResultCode WriteMarks();
-  void UpdateStep(const char* step) const {
-    if (m_StepHook) m_StepHook(step);
-  }
   static int PeakDb(const platform::WaveHeader& header, uint32_t bytes);
   // The byte range a run of mode changed, from the IN and OUT starts (-1: unset);
   // false for a mode that changes no range of its own.
   bool ChangedRange(int32_t mode, int32_t inStart, int32_t outStart, uint32_t& a, uint32_t& b) const;
+  // Tells the listener what changed in the run state since it was last told; every
+  // public operation ends with it (Published).
+  void Publish();
+  struct Published {
+    c_wave_audio_manage& m;
+    ~Published() { m.Publish(); }
+  };
+  // The run ended by itself: keepRunning 0 for the caller, RunEnded for the listener.
+  void EndRun(int32_t& keepRunning, base::ResultCode why);
+
+  // BookTransport, for the update.
+  base::ResultCode FinishCapture() override;
+  base::ResultCode CloseOutput() override;
+  base::ResultCode ReleaseBook() override;
+  base::ResultCode ReopenBook() override;
+  bool SharesBook() const override { return Sharing(); }
+  void SetPhase(int32_t state) override { m_State = state; }
 
   base::c_reporter& m_Reporter;
   platform::Shell& m_Shell;
@@ -181,15 +166,22 @@ class c_wave_audio_manage : public base::RunState {
   c_rec_wave_file_operation& m_Recorder;
   phrase::c_phrase_manage& m_Phrase;
   correction::RBFilter& m_Filter;
+  c_book_file_update m_Update;
 
+  EngineListener m_Silent;  // heard when no listener is set
+  EngineListener* m_Listener = &m_Silent;
+  base::RunState m_Told;    // the run state as the listener last heard it
+
+  std::string m_BookFile;
+  int32_t m_OpenMode = 0;
+  int32_t m_SpeedType = 2;
+  int32_t m_PhaseCount = 0;
+  int32_t m_OutPos = -1;
+  int32_t m_DeviceId = 0;
+  platform::EventSink* m_NotifyWnd = nullptr;
+  int32_t m_SkipDone = 0;
+  int32_t m_LastPeakDb = 0;
   std::vector<uint32_t> m_BeepLog;
-  int m_CheckpointPauseMs = 1000;
-  std::string m_KeptTake;
-  uint32_t m_RecordFilePos = 0;     // in-place: where the next buffer goes (data offset based)
-  uint32_t m_UnflushedBytes = 0;    // in-place: written since the lengths were last written
-  std::vector<uint8_t> m_CopyBuffer;  // one chunk of a range through the filter
-  platform::FileLock m_BookLock;      // held while a book is open for editing
-  void (*m_StepHook)(const char* step) = nullptr;
 };
 
 }  // namespace audio

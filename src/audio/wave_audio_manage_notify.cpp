@@ -1,6 +1,7 @@
 // c_wave_audio_manage: the device notifications. Each one advances the phase of the
 // run from counters (the phase count, the player's read position), never from the
-// clock; nothing here allocates.
+// clock, and tells the listener the levels, the position and the run state; nothing
+// here allocates.
 
 #include "audio/wave_audio_manage.h"
 
@@ -36,29 +37,32 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
                                                        int32_t& peakDb, int32_t& keepRunning) {
   peakDb = -96;
   keepRunning = 1;
-  const bool playMode = m_Mode == kModePlay || (m_Mode >= kModeRehearseInOut && m_Mode <= kModeOverwriteToOut) ||
-                        m_Mode == kModeInsert;
-  if (m_State == kStateIdle || m_State == kStateCapture || m_State == kStateStopped || !playMode)
+  if (m_State == kStateIdle || m_State == kStateCapture || m_State == kStateStopped || !PlaysBook(m_Mode))
     return kRcUnexpectedMessage;
-  if (header) peakDb = PeakDb(*header, header->bufferLength);
+  Published published{*this};
+  if (header) {
+    peakDb = PeakDb(*header, header->bufferLength);
+    m_Listener->LevelsChanged(peakDb, peakDb);
+  }
 
   // The countdown beep for the buffer about to be refilled, and in the silent lead
   // the switch to the audio from the data start once the silence is read.
   bool beep = false;
   if (m_State == kStateSilentLead) {
-    beep = CountdownInSilence(m_Player.m_ReadPos);
-    if (m_Player.m_EndPos == m_Player.m_ReadPos && m_Player.m_ReadPos != kLead) {
+    const uint32_t readPos = m_Player.Get_ReadPos();
+    beep = CountdownInSilence(readPos);
+    if (m_Player.Get_EndPos() == readPos && readPos != kLead) {
       m_Player.Set_SilenceMode(0);
       m_Player.Set_PlayEnd(kLead);
     }
-  } else if (m_State == kStateLead && m_Player.m_EndPos != kToDataEnd &&
-             m_Player.m_EndPos >= m_Player.m_ReadPos) {
+  } else if (m_State == kStateLead && m_Player.Get_EndPos() != kToDataEnd &&
+             m_Player.Get_EndPos() >= m_Player.Get_ReadPos()) {
     // The buffer about to be refilled starts this far before IN (the end of the
     // lead), however many buffers are queued: after a short silent lead fewer than
     // ten are.
-    beep = CountdownBeforeIn(m_Player.m_EndPos - m_Player.m_ReadPos);
+    beep = CountdownBeforeIn(m_Player.Get_EndPos() - m_Player.Get_ReadPos());
   }
-  if (beep && m_BeepLog.size() < m_BeepLog.capacity()) m_BeepLog.push_back(m_Player.m_ReadPos);
+  if (beep && m_BeepLog.size() < m_BeepLog.capacity()) m_BeepLog.push_back(m_Player.Get_ReadPos());
 
   uint32_t step = 0;
   const ResultCode r = m_Player.Cont_PlayWave(device, header, beep, step);
@@ -112,7 +116,7 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
           if (p != kRcOk && p != kRcPlayEnd) return kRcFailed;
           m_State = kStatePostRoll;
         } else {
-          keepRunning = 0;
+          EndRun(keepRunning, kRcPlayEnd);
         }
         break;
       case kStateRehearsal: {
@@ -129,14 +133,14 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
           // The capture is stopped either way: a one-buffer OUT phrase has nothing
           // to play and the run ends in the post-roll at once.
           if (n <= kBlockBytes) {
-            keepRunning = 0;
+            EndRun(keepRunning, kRcPlayEnd);
           } else {
             ResultCode p = m_Player.PlayWave(uint32_t(m_OutPos), uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
             if (p != kRcOk && p != kRcPlayEnd) return kRcFailed;
           }
           m_State = kStatePostRoll;
         } else {
-          keepRunning = 0;
+          EndRun(keepRunning, kRcPlayEnd);
         }
         break;
       }
@@ -144,7 +148,7 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
       case kStateLimitedPostRoll:
         m_CurPos += step;
         m_PhaseCount = 0;
-        keepRunning = 0;
+        EndRun(keepRunning, kRcPlayEnd);
         break;
       default: break;
     }
@@ -173,10 +177,10 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
   keepRunning = 1;
   grewPastEnd = 0;
   rawDb = -96;
-  const bool recMode = (m_Mode >= kModeOverwrite && m_Mode <= kModeRehearseIn) ||
-                       (m_Mode >= kModeOverwriteInOut && m_Mode <= kModeInsert);
-  if ((m_State != kStateRehearsal && m_State != kStateCapture) || !recMode) return kRcUnexpectedMessage;
+  if ((m_State != kStateRehearsal && m_State != kStateCapture) || !CapturesInput(m_Mode))
+    return kRcUnexpectedMessage;
   if (!header || !platform::IsPreparedAndDone(*header)) return kRcBufferNotDone;
+  Published published{*this};
 
   rawDb = m_LastPeakDb;
   m_LastPeakDb = PeakDb(*header, kBlockBytes);
@@ -194,6 +198,7 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
     return kRcFilterReported;
   }
   filteredDb = peak;
+  m_Listener->LevelsChanged(rawDb, filteredDb);
 
   if (m_SkipDone == 0) {
     // The first buffer after a start or a resume is never stored: it is what the
@@ -202,66 +207,52 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
     return m_Recorder.Requeue(header) == kRcOk ? kRcSameFile : kRcFailed;
   }
 
-  const bool writing = m_State == kStateCapture && m_Paused == 0 && m_Recorder.m_WriteEnable == 1;
-  if (writing && Sharing() &&
-      m_Recorder.m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos))
-    return Fail(module, "gc_rec_wave_file_operation.Cont_RecWave_Set エラー", kRcFailed);
-
+  // The recorder writes where its recording stands (in place: into the book file at
+  // the record position) and writes the lengths of the book file as it goes.
   uint32_t bytes = 0;
   const ResultCode r = m_Recorder.Cont_RecWave_Set(device, header, bytes, grewPastEnd, leadInBuffers);
   if (r == kRcBufferNotDone) return r;
   if (r != kRcOk && r != kRcRecEnd) {
-    m_Reporter.Write_ErrorLog(kClass, module, "gc_rec_wave_file_operation.Cont_RecWave_Set エラー");
+    m_Reporter.Write_ErrorLog(kClass, module, "c_rec_wave_file_operation.Cont_RecWave_Set エラー");
     return kRcFailed;
   }
-  if (writing && Sharing() && bytes > 0) {
-    m_RecordFilePos += bytes;
-    m_UnflushedBytes += bytes;
-  }
   // Input lost before this buffer follows the buffer just written (the filter holds
-  // one buffer back).
-  if (writing && r == kRcOk && lostBytes > 0) {
-    if (Sharing() && m_Recorder.m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos))
-      return Fail(module, "gc_rec_wave_file_operation.Fill_Dropout エラー", kRcFailed);
+  // one buffer back); with writing off nothing is stored.
+  if (r == kRcOk && lostBytes > 0) {
     uint32_t filled = 0;
-    const ResultCode f = m_Recorder.Fill_Dropout(lostBytes, filled);
-    if (Sharing()) {
-      m_RecordFilePos += filled;
-      m_UnflushedBytes += filled;
-    }
-    if (f != kRcOk) {
-      m_Reporter.Write_ErrorLog(kClass, module, "gc_rec_wave_file_operation.Fill_Dropout エラー");
+    if (m_Recorder.Fill_Dropout(lostBytes, filled) != kRcOk) {
+      m_Reporter.Write_ErrorLog(kClass, module, "c_rec_wave_file_operation.Fill_Dropout エラー");
       return kRcFailed;
     }
     bytes += filled;
   }
-  if (writing && Sharing() && m_UnflushedBytes >= kBytesPerSecond / 2) CheckpointInPlace();
-  if (m_Mode == kModeRehearseInOut || m_Mode == kModeRehearseIn || m_Paused == 1) return kRcOk;
+  if (IsRehearsalMode(m_Mode) || m_Paused == 1) return kRcOk;
 
   if (r == kRcRecEnd) {
     // The byte limit of a limited overwrite is used up: play the OUT phrase.
     uint32_t b = 0, count = 0;
     int32_t passed = 0;
     if (m_Recorder.RecWave_Stop(b, passed, count) != kRcOk) {
-      m_Reporter.Write_ErrorLog(kClass, module, "gc_rec_wave_file_operation.RecWave_Stop エラー");
+      m_Reporter.Write_ErrorLog(kClass, module, "c_rec_wave_file_operation.RecWave_Stop エラー");
       return kRcFailed;
     }
     const uint32_t from = m_Mode == kModeOverwriteInOut ? uint32_t(m_InPos) : m_StartPos;
     if (m_Phrase.Update_Phrase_info(from, uint32_t(m_OutPos), m_Mode) != kRcOk) {
-      m_Reporter.Write_ErrorLog(kClass, module, "gc_phrase_manage.Update_Phrase_info エラー");
+      m_Reporter.Write_ErrorLog(kClass, module, "c_phrase_manage.Update_Phrase_info エラー");
       return kRcFailed;
     }
+    m_Listener->PhrasesChanged();
     uint32_t n = 0;
     if (m_Phrase.Get_InPhrase_BuffCount(uint32_t(m_OutPos), n) != kRcOk) {
-      m_Reporter.Write_ErrorLog(kClass, module, "gc_phrase_manage.Get_InPhrase_BuffCount エラー");
+      m_Reporter.Write_ErrorLog(kClass, module, "c_phrase_manage.Get_InPhrase_BuffCount エラー");
       return kRcFailed;
     }
     if (n <= kBlockBytes) {
-      keepRunning = 0;
+      EndRun(keepRunning, kRcRecEnd);
     } else {
       ResultCode p = m_Player.PlayWave(uint32_t(m_OutPos), uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
       if (p != kRcOk && p != kRcPlayEnd) {
-        m_Reporter.Write_ErrorLog(kClass, module, "gc_play_wave_file_operation.PlayWave エラー");
+        m_Reporter.Write_ErrorLog(kClass, module, "c_play_wave_file_operation.PlayWave エラー");
         return kRcFailed;
       }
     }
@@ -271,29 +262,9 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
     ++m_PhaseCount;
   }
   m_CurPos += bytes;
+  if (grewPastEnd && IsInPlaceMode(m_Mode) && m_CurPos > m_Player.Get_DataLength())
+    m_Listener->DataGrew(m_CurPos);
   return kRcOk;
-}
-
-void c_wave_audio_manage::CheckpointInPlace() {
-  // The book file keeps the recording layout (header of 44 bytes, data last), so its
-  // lengths follow from its size; written, then made durable, twice a second.
-  platform::RiffFile* f = m_Recorder.m_hMmio;
-  m_UnflushedBytes = 0;
-  const int64_t size = f ? f->size() : -1;
-  if (size < int64_t(kHeaderBytes)) return;
-  const uint32_t dataLength = uint32_t(size - m_Recorder.m_DataOffset) & ~1u;
-  const uint32_t riffLength = m_Recorder.m_DataOffset - 8 + dataLength;
-  auto le32 = [](uint32_t v, uint8_t* out) {
-    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
-  };
-  uint8_t bytes[4];
-  le32(riffLength, bytes);
-  bool ok = f->seek(4, SEEK_SET) == 4 && f->write(bytes, 4) == 4;
-  le32(dataLength, bytes);
-  const int64_t at = int64_t(m_Recorder.m_DataOffset) - 4;
-  ok = ok && f->seek(at, SEEK_SET) == at && f->write(bytes, 4) == 4;
-  ok = f->seek(m_RecordFilePos, SEEK_SET) == int64_t(m_RecordFilePos) && ok;
-  if (ok) f->sync();
 }
 
 }  // namespace audio

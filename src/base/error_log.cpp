@@ -1,10 +1,8 @@
 #include "base/error_log.h"
 
-#include <cerrno>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 
@@ -50,18 +48,8 @@ void c_error_log::Write_ErrorLog(std::string_view className, std::string_view mo
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
     const std::string bytes = text_.toCp932(FormatRecord(stamp, className, module, text));
-    const std::string path = LogFilePath();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    // O_APPEND makes the one write land whole at the end, even with two writers.
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += size_t(w);
-    }
-    ::close(fd);
+    // One append per record, so that two writers never mix their records.
+    platform::AppendToFile(LogFilePath(), bytes);
   } catch (...) {
     // Logging must never disturb the operation that failed.
   }

@@ -1,8 +1,8 @@
 #pragma once
 // RunState: what the wave audio manager is running, in which phase, from where, and
 // whether it is paused. The manager owns the one record and is its only writer;
-// the phrase manager reads it while it reports phrase numbers and follows a
-// recording. Plain data, engine thread only. Positions are byte offsets into the
+// the phrase manager and the desks read it (a const reference) while it reports
+// phrase numbers and follows a recording. Plain data, engine thread only. Positions are byte offsets into the
 // data chunk of the book file (44100 bytes per second, buffers of 4410 bytes).
 
 #include <cstdint>
@@ -49,6 +49,40 @@ inline bool IsTakeMode(int32_t mode) {
   return mode == kModeReplaceInOut || mode == kModeReplaceToOut || mode == kModeInsert;
 }
 inline bool IsRecordMode(int32_t mode) { return IsInPlaceMode(mode) || IsTakeMode(mode); }
+// Recordings that start at IN after the pre-roll (8, 9, 10, 13): the capture waits
+// in standby until the pre-roll has played, and the recording starts at IN.
+inline bool IsPreRollRecordMode(int32_t mode) {
+  return mode == kModeOverwriteInOut || mode == kModeReplaceInOut || mode == kModeOverwriteIn ||
+         mode == kModeInsert;
+}
+// Runs that begin with the 5-second pre-roll: the rehearsals and the recordings at IN.
+inline bool IsPreRollMode(int32_t mode) {
+  return mode == kModeRehearseInOut || mode == kModeRehearseIn || IsPreRollRecordMode(mode);
+}
+inline bool IsRehearsalMode(int32_t mode) {
+  return mode == kModeRehearseInOut || mode == kModeRehearseIn;
+}
+// Limited overwrites (8, 11): they stop by themselves when the budget to OUT is used.
+inline bool IsLimitedMode(int32_t mode) {
+  return mode == kModeOverwriteInOut || mode == kModeOverwriteToOut;
+}
+// Runs whose playback notifications the manager handles: every run that plays
+// something (a playback, a pre-roll, a post-roll).
+inline bool PlaysBook(int32_t mode) {
+  return mode == kModePlay || mode == kModePlayToOut || IsPreRollMode(mode) ||
+         mode == kModeOverwriteToOut;
+}
+// Runs whose capture notifications the manager handles: every recording and the
+// rehearsals (the microphone is live in the rehearsal silence).
+inline bool CapturesInput(int32_t mode) { return IsRecordMode(mode) || IsRehearsalMode(mode); }
+// The edits that rebuild the book file through a work file (a take, a cut, a range
+// edit); the in-place recordings change the book file where it is.
+inline bool IsRebuildMode(int32_t mode) {
+  return IsTakeMode(mode) || mode == kModeCutPhrase || mode == kModeDeleteRange ||
+         mode == kModeFilterRange;
+}
+// A run is going on: from the first phase of a run to its post-roll.
+inline bool IsRunning(int32_t state) { return state >= kStateSilentLead && state <= kStateLimitedPostRoll; }
 
 struct RunState {
   uint32_t m_CurPos = 0;    // current position (what Get_NowTime reports)
@@ -60,6 +94,7 @@ struct RunState {
 
   // As after a file is opened: mode 0, state 0, positions 0, no IN, not paused.
   void Clear() { *this = RunState{}; }
+  bool operator==(const RunState&) const = default;
 };
 
 }  // namespace base

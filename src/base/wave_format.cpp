@@ -15,7 +15,7 @@ uint32_t Le32(const uint8_t* p) {
 WaveFormat DecodeWaveFormat(const uint8_t* bytes, size_t n) {
   uint8_t b[kFormatBlockBytes] = {};
   std::copy_n(bytes, std::min(n, kFormatBlockBytes), b);
-  WaveFormat f;
+  WaveFormat f = kNoFormat;
   f.formatTag = Le16(b);
   f.channels = Le16(b + 2);
   f.samplesPerSec = Le32(b + 4);

@@ -1,23 +1,19 @@
 #pragma once
-// WaveFormat: the 18-byte format block of a WAV file, and the one recording format
+// WaveFormat: the 18-byte format block of a WAV file (the platform's PcmFormat, the
+// one format record, under the name the WAV code uses), and the one recording format
 // (PCM, mono, 22050 Hz, 16-bit) that the system records and edits.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pcm_format.h"
+
 namespace base {
 
-struct WaveFormat {
-  uint16_t formatTag = 0;
-  uint16_t channels = 0;
-  uint32_t samplesPerSec = 0;
-  uint32_t avgBytesPerSec = 0;
-  uint16_t blockAlign = 0;
-  uint16_t bitsPerSample = 0;
-  uint16_t extraSize = 0;  // in memory only; never written
-  bool operator==(const WaveFormat&) const = default;
-};
+using WaveFormat = platform::PcmFormat;
 
+// No format at all: every field 0 (what a file that was never read has).
+inline constexpr WaveFormat kNoFormat{0, 0, 0, 0, 0, 0, 0};
 inline constexpr WaveFormat kRecordingFormat{1, 1, 22050, 44100, 2, 16, 0};
 
 inline constexpr uint32_t kBytesPerSecond = 44100;  // of the recording format

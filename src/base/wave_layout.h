@@ -10,7 +10,7 @@
 namespace base {
 
 struct WaveLayout {
-  WaveFormat format;
+  WaveFormat format = kNoFormat;
   uint32_t fmtLength = 0;         // the "fmt " chunk's stored length
   platform::ChunkInfo riff;       // the RIFF chunk as stored
   platform::ChunkInfo data;       // the "data" chunk as stored

@@ -2,31 +2,34 @@
 
 #include <cstdio>
 
-#include "base/wave_format.h"
-
 namespace base {
 
-int CreateEmptyWave(const std::string& path, WaveOut& out) {
+HeaderStep WriteWaveHeader(platform::RiffFile& file, const WaveFormat& format,
+                           platform::ChunkInfo& riff, platform::ChunkInfo& data) {
   using platform::FourCC;
-  out.file.close();
-  if (int r = out.file.open(path, platform::OpenMode::Create)) return r;
-  out.riff = {};
-  out.data = {};
-  if (out.file.seek(0, SEEK_SET) != 0) {
-    out.file.close();
-    return platform::kRiffCannotSeek;
-  }
-  out.riff.formType = FourCC('W', 'A', 'V', 'E');
+  riff = {};
+  riff.formType = FourCC('W', 'A', 'V', 'E');
+  if (file.seek(0, SEEK_SET) != 0 || file.createChunk(riff, platform::Make::Riff) != platform::kRiffOk)
+    return HeaderStep::Riff;
   platform::ChunkInfo fmt;
   fmt.id = FourCC('f', 'm', 't', ' ');
   fmt.size = 16;
+  if (file.createChunk(fmt, platform::Make::Chunk) != platform::kRiffOk) return HeaderStep::Fmt;
   uint8_t block[16];
-  EncodeWaveFormat16(kRecordingFormat, block);
-  out.data.id = FourCC('d', 'a', 't', 'a');
-  if (out.file.createChunk(out.riff, platform::Make::Riff) != platform::kRiffOk ||
-      out.file.createChunk(fmt, platform::Make::Chunk) != platform::kRiffOk ||
-      out.file.write(block, 16) != 16 || out.file.ascend(fmt) != platform::kRiffOk ||
-      out.file.createChunk(out.data, platform::Make::Chunk) != platform::kRiffOk) {
+  EncodeWaveFormat16(format, block);
+  if (file.write(block, 16) != 16) return HeaderStep::FormatBlock;
+  data = {};
+  data.id = FourCC('d', 'a', 't', 'a');
+  if (file.ascend(fmt) != platform::kRiffOk ||
+      file.createChunk(data, platform::Make::Chunk) != platform::kRiffOk)
+    return HeaderStep::Data;
+  return HeaderStep::None;
+}
+
+int CreateEmptyWave(const std::string& path, WaveOut& out, const WaveFormat& format) {
+  out.file.close();
+  if (int r = out.file.open(path, platform::OpenMode::Create)) return r;
+  if (WriteWaveHeader(out.file, format, out.riff, out.data) != HeaderStep::None) {
     out.file.close();
     return platform::kRiffCannotWrite;
   }

@@ -94,29 +94,39 @@ class AudioSession {
   }
 
   // Makes the audio system; false with a message in error when it cannot be set up.
+  // The simulated devices are made here with their own options; any other backend
+  // comes from the factory.
   bool open(ToolContext& context, const Settings& settings, std::string& error) {
-    platform::AudioOptions options;
     base::c_error_log* log = &context.log;
-    options.log = [log](std::string_view source, std::string_view text) {
+    auto logText = [log](std::string_view source, std::string_view text) {
       log->Write_ErrorLog(source, "audio device", text);
     };
     if (settings.backend == "sim") {
-      options.simRealTime = !settings.manualClock;
-      if (!openSimInput(context, settings, options, error)) return false;
+      platform::SimAudioSystem::Options sim;
+      sim.log = logText;
+      sim.realTime = !settings.manualClock;
+      sim.keepPlayed = false;
+      if (!openSimInput(context, settings, sim, error)) return false;
       if (!settings.playedPath.empty()) {
         playedPath_ = settings.playedPath;
-        options.simPlayed = [this](const platform::PcmFormat& f, const uint8_t* data, size_t n) {
+        sim.onPlayed = [this](const platform::PcmFormat& f, const uint8_t* data, size_t n) {
           if (!played_.isOpen() && playedOk_) playedOk_ = played_.open(playedPath_, f);
           if (playedOk_) played_.append(data, n);
         };
       }
+      auto system = std::make_unique<platform::SimAudioSystem>(std::move(sim));
+      sim_ = system.get();
+      manualClock_ = settings.manualClock;
+      audio_ = std::move(system);
+    } else {
+      platform::AudioOptions options;
+      options.log = logText;
+      audio_ = platform::AudioSystem::create(settings.backend, options);
+      if (!audio_) {
+        error = "unknown audio backend '" + settings.backend + "'";
+        return false;
+      }
     }
-    audio_ = platform::AudioSystem::create(settings.backend, options);
-    if (!audio_) {
-      error = "unknown audio backend '" + settings.backend + "'";
-      return false;
-    }
-    sim_ = settings.manualClock ? dynamic_cast<platform::SimAudioSystem*>(audio_.get()) : nullptr;
     interrupted_ = false;
     std::signal(SIGINT, [](int) { interrupted_ = true; });
     std::signal(SIGTERM, [](int) { interrupted_ = true; });
@@ -125,14 +135,14 @@ class AudioSession {
 
   platform::AudioSystem& audio() { return *audio_; }
   // The simulated devices' system, whatever its clock (nullptr with real devices).
-  platform::SimAudioSystem* simSystem() { return dynamic_cast<platform::SimAudioSystem*>(audio_.get()); }
+  platform::SimAudioSystem* simSystem() { return sim_; }
   platform::EventQueue& queue() { return queue_; }
   bool interrupted() const { return interrupted_; }
 
   // The next notification; false when none came within timeout (with the manual
   // clock: when no device has one due).
   bool next(platform::DeviceEvent& event, std::chrono::milliseconds timeout) {
-    if (sim_) {
+    if (sim_ && manualClock_) {
       if (queue_.pop(event)) return true;
       return sim_->deliver(1) == 1 && queue_.pop(event);
     }
@@ -144,10 +154,10 @@ class AudioSession {
 
  private:
   static bool openSimInput(ToolContext& context, const Settings& settings,
-                           platform::AudioOptions& options, std::string& error) {
+                           platform::SimAudioSystem::Options& options, std::string& error) {
     const std::string& input = settings.input;
     if (input.empty()) {
-      if (settings.toneWithoutInput) options.simInput = platform::GeneratorSource::Tone(440.0, 22050, 8192);
+      if (settings.toneWithoutInput) options.input = platform::GeneratorSource::Tone(440.0, 22050, 8192);
       return true;
     }
     base::WaveFileView view(context.reporter);
@@ -164,14 +174,15 @@ class AudioSession {
       error = settings.inputName + " " + input + ": cannot be read";
       return false;
     }
-    options.simInput = source;
+    options.input = source;
     return true;
   }
 
   static inline volatile std::sig_atomic_t interrupted_ = false;
   platform::EventQueue queue_;
   std::unique_ptr<platform::AudioSystem> audio_;
-  platform::SimAudioSystem* sim_ = nullptr;
+  platform::SimAudioSystem* sim_ = nullptr;  // audio_ when it is the simulated devices
+  bool manualClock_ = false;
   std::string playedPath_;
   DeviceWav played_;
   bool playedOk_ = true;

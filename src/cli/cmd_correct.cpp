@@ -120,12 +120,6 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-std::string Folder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Runs IN through Process into the WAV file at temp; every reported byte is written.
 bool Correct(ToolContext& context, RBFilter& filter, WaveInput& input, const std::string& temp) {
   base::WaveOut out;
@@ -240,22 +234,17 @@ int CorrectCommand(ToolContext& context, const std::vector<std::string>& argv) {
 
   // The output is written beside OUT under a unique name and renamed over it only
   // when complete; no input is ever written or removed.
-  const std::string temp = CreateOutputBeside(outPath, sources);
-  if (temp.empty()) {
+  platform::BesideFile temp = CreateOutputBeside(outPath, sources);
+  if (!temp.isOpen()) {
     Fail(context, "cannot create a file beside " + outPath);
     return 1;
   }
   CatchInterrupts();
-  bool ok = Correct(context, filter, input, temp);
-  if (ok && ::rename(temp.c_str(), outPath.c_str()) != 0) {
+  if (!Correct(context, filter, input, temp.path())) return Interrupted() ? 130 : 1;
+  if (!temp.commit()) {
     Fail(context, "cannot replace " + outPath);
-    ok = false;
+    return 1;
   }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Interrupted() ? 130 : 1;
-  }
-  platform::SyncFolder(Folder(outPath));
   filter.Close();
   return 0;
 }

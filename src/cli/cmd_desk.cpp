@@ -1,13 +1,17 @@
 // moriva-tool desk: the recording engine driven by commands on stdin, one per line,
 // as the desk drives it: open a book file for recording and editing, then play,
 // record, pause, mark, cut, undo... and print what the engine holds. With the
-// simulated devices time only passes with `run`, so every run is exact.
+// simulated devices time only passes with `run`, so every run is exact. What the
+// desk prints of the run comes from what it heard through its EngineListener, as
+// the studio's view learns it.
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_engine.h"
@@ -27,12 +31,27 @@ using base::ResultCode;
 
 constexpr int kRunLimit = 100000;
 
+// What the desk heard from the engine (on this thread, from inside engine calls).
+class DeskListener final : public audio::EngineListener {
+ public:
+  void PositionChanged(uint32_t position) override { run.m_CurPos = position; }
+  void RunStateChanged(const base::RunState& state) override { run = state; }
+  void RunEnded(base::ResultCode) override { ended = true; }
+  void CheckpointMade() override { checkpoint = true; }
+
+  base::RunState run;       // the run state as last heard
+  bool ended = false;       // the run ended by itself (cleared by the desk)
+  bool checkpoint = false;  // an undo checkpoint is to be shown (cleared by the desk)
+};
+
 struct Desk {
   ToolContext& context;
   AudioSession& session;
   audio::c_audio_engine& engine;
+  DeskListener& heard;
   std::string book;
   uint32_t leadIn = 0;
+  int checkpointPauseMs = 1000;
 
   std::FILE* out() { return context.out; }
   void Result(ResultCode r) { std::fprintf(out(), "result=%d\n", r); }
@@ -42,10 +61,17 @@ struct Desk {
   bool Next(platform::DeviceEvent& e) { return session.next(e, std::chrono::milliseconds(2000)); }
 
   ResultCode Dispatch(const platform::DeviceEvent& e, bool& stopNow) {
-    int32_t keep = 1;
-    ResultCode r = engine.Handle(e, leadIn, keep);
-    stopNow = r == base::kRcOk && keep == 0;
+    heard.ended = false;
+    const ResultCode r = engine.Handle(e, leadIn).code;
+    stopNow = r == base::kRcOk && heard.ended;
     return r;
+  }
+
+  // The undo checkpoint is shown for a moment after an update: the desk pauses.
+  void ShowCheckpoint() {
+    if (!heard.checkpoint) return;
+    heard.checkpoint = false;
+    if (checkpointPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(checkpointPauseMs));
   }
 
   void PrintStop(double shift, int32_t recorded) {
@@ -80,8 +106,9 @@ struct Desk {
 
   void Print() {
     auto& m = engine.manager;
-    std::fprintf(out(), "mode=%d\nstate=%d\ncur=%u\nstart=%u\nin=%d\npaused=%d\ndata_length=%u\n", m.m_Mode,
-                 m.m_State, m.m_CurPos, m.m_StartPos, m.m_InPos, m.m_Paused, engine.player.Get_DataLength());
+    const base::RunState& run = heard.run;
+    std::fprintf(out(), "mode=%d\nstate=%d\ncur=%u\nstart=%u\nin=%d\npaused=%d\ndata_length=%u\n", run.m_Mode,
+                 run.m_State, run.m_CurPos, run.m_StartPos, run.m_InPos, run.m_Paused, engine.player.Get_DataLength());
     auto list = [&](const char* key, const std::vector<uint32_t>& v) {
       std::string line;
       for (uint32_t x : v) line += (line.empty() ? "" : " ") + std::to_string(x);
@@ -183,9 +210,10 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
 
   platform::MemoryRegistry settings;  // the filter's history stays in this run
   audio::c_audio_engine engine(context.reporter, context.shell, context.progress, session.audio(), settings);
-  Desk desk{context, session, engine, book, uint32_t(*leadIn)};
+  DeskListener heard;
+  engine.SetListener(&heard);
+  Desk desk{context, session, engine, heard, book, uint32_t(*leadIn), int(*pause)};
   auto& m = engine.manager;
-  m.Set_CheckpointPause(int(*pause));
   if (m.Init() != base::kRcOk) return 1;
   if (engine.filter.Open() != 0) return 1;
   const double settingsOf[2][4] = {{0, 0, 0, 0}, {-6, 50, 100, 100}};
@@ -246,7 +274,7 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
     } else if (c == "phrase" && num(1, 0, 0xFFFE, a)) {
       desk.Result(m.Play_Phrase(uint16_t(a)));
     } else if (c == "mark" && num(1, 0, kMax, a) && num(2, 0, 1, b)) {
-      const bool running = m.m_State >= base::kStateSilentLead && m.m_State <= base::kStateLimitedPostRoll;
+      const bool running = base::IsRunning(heard.run.m_State);
       desk.Result(running ? engine.phrase.Set_OnRec_Mark(uint32_t(a), int32_t(b))
                           : engine.phrase.Set_Mark(uint32_t(a), int32_t(b)));
     } else if (c == "split" && num(1, 0, kMax, a)) {
@@ -291,8 +319,10 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
       continue;
     }
     std::fflush(desk.out());
+    desk.ShowCheckpoint();
   }
   m.Term();
+  engine.SetListener(nullptr);
   engine.filter.Close();
   return status;
 }

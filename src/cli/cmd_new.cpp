@@ -21,9 +21,15 @@ int New(ToolContext& context, const std::vector<std::string>& argv) {
                  path.c_str());
     return 1;
   }
+  // Written beside the file and put in its place whole; without --force a file that
+  // appeared meanwhile is left alone all the same.
+  platform::BesideFile file = CreateOutputBeside(path, {});
   base::WaveOut out;
-  int r = base::CreateEmptyWave(path, out);
+  int r = file.isOpen() ? base::CreateEmptyWave(file.path(), out) : platform::kRiffCannotOpen;
   if (r == 0) r = base::FinishWave(out);
+  if (r == 0 && !file.commit(true, args.flag("force") ? platform::BesideFile::Place::Replace
+                                                      : platform::BesideFile::Place::KeepOther))
+    r = platform::kRiffCannotWrite;
   if (r != 0) {
     std::fprintf(context.err, "moriva-tool new: cannot create %s (file error %d)\n", path.c_str(), r);
     return 1;

@@ -93,7 +93,7 @@ int Record(ToolContext& context, const std::vector<std::string>& argv) {
     int32_t passed = 0;
     r = recorder.Cont_RecWave_Set(e.device, e.header, bytes, passed, uint32_t(leadIn));
     if (r == base::kRcBufferNotDone) r = base::kRcOk;
-    progress.stepTo(int(recorder.m_WrittenBytes / base::kBlockBytes));
+    progress.stepTo(int(recorder.Get_WrittenBytes() / base::kBlockBytes));
   }
   progress.close();
   const bool complete = r == base::kRcRecEnd;
@@ -110,7 +110,7 @@ int Record(ToolContext& context, const std::vector<std::string>& argv) {
     return 1;
   std::fprintf(context.err, complete ? "moriva-tool record: recorded %.1f s to %s\n"
                                      : "moriva-tool record: stopped early; %.1f s kept in %s\n",
-               double(recorder.m_WrittenBytes) / base::kBytesPerSecond, path.c_str());
+               double(recorder.Get_WrittenBytes()) / base::kBytesPerSecond, path.c_str());
   return complete ? 0 : 130;
 }
 

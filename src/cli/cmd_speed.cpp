@@ -44,8 +44,9 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
 
   // Written beside OUT under a unique name and renamed into place, so OUT is never
   // left half written and no other file (IN least of all) is ever written or removed.
-  const std::string part = CreateOutputBeside(out, {in});
-  if (part.empty()) {
+  platform::BesideFile partFile = CreateOutputBeside(out, {in});
+  const std::string part = partFile.path();
+  if (!partFile.isOpen()) {
     std::fprintf(context.err, "moriva-tool speed: cannot create a file beside %s\n", out.c_str());
     return 1;
   }
@@ -57,7 +58,6 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
   std::string error;
   if (!session.open(context, settings, error)) {
     std::fprintf(context.err, "moriva-tool speed: %s\n", error.c_str());
-    std::remove(part.c_str());
     return 1;
   }
   bool ok = false;
@@ -98,11 +98,10 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
     std::fprintf(context.err, "moriva-tool speed: interrupted; %s is left as it was\n", out.c_str());
     ok = false;
   }
-  if (ok && std::rename(part.c_str(), out.c_str()) != 0) {
+  if (ok && !partFile.commit()) {
     std::fprintf(context.err, "moriva-tool speed: cannot write %s\n", out.c_str());
     ok = false;
   }
-  if (!ok) std::remove(part.c_str());
   return ok ? 0 : interrupted ? 130 : 1;
 }
 

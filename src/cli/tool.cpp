@@ -1,7 +1,6 @@
 #include "cli/tool.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <csignal>
@@ -92,21 +91,14 @@ volatile std::sig_atomic_t interrupted = 0;
 
 }  // namespace
 
-std::string CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs) {
+platform::BesideFile CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs) {
   bool inputLooksLeftOver = false;
   for (const std::string& in : inputs)
     inputLooksLeftOver = inputLooksLeftOver || platform::IsBesideNameOf(BaseName(in), BaseName(out));
   if (!inputLooksLeftOver) platform::RemoveLeftoversBeside(out);
-  std::string temp;
-  const int fd = platform::CreateBeside(out, temp);
-  if (fd < 0) return "";
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = 0666 & ~mask;
-  if (struct stat st {}; ::stat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  ::fchmod(fd, mode);
-  ::close(fd);
-  return temp;
+  platform::BesideFile file(out);
+  if (file.isOpen() && !file.keepTargetMode()) file.discard();
+  return file;
 }
 
 void CatchInterrupts() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_file.h"
+
 namespace platform {
 class Shell;
 class Text;
@@ -80,10 +82,12 @@ std::optional<long long> ParseInteger(const std::string& text, long long low, lo
 std::string NotARegularFile(const std::string& path);
 
 // A new file with a unique name beside out (created exclusively) for a command's
-// output, with the permissions out has, or those a new file gets; "" when it cannot
-// be made. Leftovers of earlier runs that were killed while writing out are removed
-// first, unless one of inputs has such a name (an input is never removed).
-std::string CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs);
+// output, with the permissions out has, or those a new file gets; not open when it
+// cannot be made. The command writes it by its path() and commits it over out once
+// it is whole; one never committed is removed. Leftovers of earlier runs that were
+// killed while writing out are removed first, unless one of inputs has such a name
+// (an input is never removed).
+platform::BesideFile CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs);
 
 // Ctrl-C and SIGTERM set a flag (Interrupted) instead of ending the process, for a
 // command that cleans up its files before it exits with 130.

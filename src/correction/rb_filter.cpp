@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/peak_level.h"
 #include "correction/gate.h"
 #include "correction/leveler.h"
 #include "correction/peak_envelope.h"
@@ -183,7 +184,7 @@ int RBFilter::Process(const WaveHeader* in, WaveHeader* out, int& peakDb) {
       mn = std::min(mn, int(y));
       mx = std::max(mx, int(y));
     }
-    peakDb = PeakLevelDb(mn, mx);
+    peakDb = base::PeakLevelDb(mn, mx);
     if (n == 0) Reset();
   });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The sample arithmetic shared by the filter components: conversion back to a
-// 16-bit sample (limit, then truncate toward zero), dB levels, and the checked
+// 16-bit sample (limit, then truncate toward zero), dB thresholds, and the checked
 // logarithm and power that raise MathError instead of leaving their domain.
 // Pure functions: safe on any thread.
 
@@ -56,15 +56,6 @@ inline bool RampDown(float& g, float factor, float floor) {
   if (g > floor) return false;
   g = floor;
   return true;
-}
-
-// The peak level of samples in whole dB: the larger magnitude, a negative one
-// against 32768, a positive one against 32767, truncated toward zero; -96 for
-// digital silence.
-inline int PeakLevelDb(int minimum, int maximum) {
-  double x = -minimum > maximum ? -double(minimum) / 32768.0 : double(maximum) / 32767.0;
-  if (!(x > 0.0)) return -96;
-  return static_cast<int>(20.0 * Log10Checked(x));
 }
 
 }  // namespace correction

@@ -71,12 +71,6 @@ SampleRange PeakRange(const int16_t* s, size_t n) {
 SampleRange PeakRange(const int16_t* s, size_t n) { return PeakRangeScalar(s, n); }
 #endif
 
-int BlockLevelDb(SampleRange r) {
-  double peak = -int(r.min) > int(r.max) ? -double(r.min) / 32768.0 : double(r.max) / 32767.0;
-  if (!(peak > 0)) return kNoPeakDb;
-  return int(20.0 * std::log10(peak));  // the conversion truncates toward zero
-}
-
 void SamplesFromLittleEndian(int16_t* s, size_t n) {
   if constexpr (std::endian::native == std::endian::big) {
     for (size_t i = 0; i < n; ++i)

@@ -1,11 +1,13 @@
 #pragma once
-// The block level: the peak of a run of 16-bit samples in whole dB, and whether a
-// block counts as loud. One rule serves the whole-file analysis, the silence count
-// before a record start and the meters' level figures. Pure functions; any thread.
+// The block level: the peak of a run of 16-bit samples in whole dB (the rule of
+// base/peak_level.h), and whether a block counts as loud. It serves the whole-file
+// analysis, the silence count before a record start and the meters' level figures.
+// Pure functions; any thread.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/peak_level.h"
 #include "base/wave_format.h"
 
 namespace phrase {
@@ -15,7 +17,7 @@ using base::kBlockBytes;
 inline constexpr uint32_t kChunkBytes = base::kBytesPerSecond;
 // A level below this is silence.
 inline constexpr int kSilenceBelowDb = -40;
-inline constexpr int kNoPeakDb = -96;
+using base::kNoPeakDb;
 
 // The smallest and the largest sample of a run; {0, 0} for an empty run.
 struct SampleRange {
@@ -28,9 +30,10 @@ SampleRange PeakRange(const int16_t* s, size_t n);
 // The same range one sample at a time: the reference the fast path must match.
 SampleRange PeakRangeScalar(const int16_t* s, size_t n);
 
-// 20 log10 of the peak, truncated toward zero: the peak is -min / 32768 when -min >
-// max, else max / 32767; kNoPeakDb when it is not above 0.
-int BlockLevelDb(SampleRange r);
+// base::PeakLevelDb of the range: 20 log10 of the peak, truncated toward zero (the
+// peak is -min / 32768 when -min > max, else max / 32767); kNoPeakDb when it is not
+// above 0.
+inline int BlockLevelDb(SampleRange r) { return base::PeakLevelDb(r.min, r.max); }
 
 // Loud means a level of -40 dB or more, which is exactly a sample of 293 or more, or of
 // -293 or less (a peak of 292 gives -41.0 dB).

@@ -1,14 +1,8 @@
 #include "phrase/mark_file.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 
-#include "platform/riff_file.h"
+#include "platform/safe_file.h"
 
 namespace phrase {
 
@@ -141,73 +135,18 @@ bool MarkFile::HasMarkName(std::string_view path) {
 
 int MarkFile::OpenForReading(const std::string& path) {
   // Non-blocking so that a FIFO in the file's place cannot hang the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return platform::OpenForReading(path, true);
 }
 
 std::string MarkFile::SetAside(const std::string& path, std::string_view stamp) {
-  const std::string base = path + ".damaged-" + std::string(stamp);
-  for (int n = 1; n <= 100; ++n) {
-    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-    // renameat2 with RENAME_NOREPLACE never replaces a file that appeared meanwhile;
-    // where the file system cannot do that, a hard link followed by the unlink can't.
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-      return target;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return "";
-    if (::link(path.c_str(), target.c_str()) == 0) {
-      if (::unlink(path.c_str()) == 0) return target;
-      ::unlink(target.c_str());
-      return "";
-    }
-    if (errno != EEXIST) return "";
-  }
-  return "";
+  return platform::MoveAside(path, path + ".damaged-" + std::string(stamp));
 }
 
 MarkFile::Replaced MarkFile::Replace(const std::string& path, std::string_view text) {
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0))
-    return Replaced::CannotOpen;
-
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return Replaced::CannotOpen;
-  if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0)
-      ok = false;
-    else
-      done += size_t(w);
-  }
-  ok = ok && ::fdatasync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Replaced::CannotWrite;
-  }
-  platform::SyncFolder(folder);  // the new name is in place; this only makes it durable
+  if (!platform::MayReplace(path)) return Replaced::CannotOpen;
+  platform::BesideFile file(path);
+  if (!file.isOpen()) return Replaced::CannotOpen;
+  if (!file.keepTargetMode() || !file.write(text) || !file.commit()) return Replaced::CannotWrite;
   return Replaced::Ok;
 }
 

@@ -2,18 +2,18 @@
 
 #include "phrase/phrase_manage.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "base/reporter.h"
 #include "base/wave_format.h"
 #include "phrase/block_level.h"
+#include "platform/safe_file.h"
 
 namespace phrase {
 
 namespace {
 constexpr const char* kClass = "c_phrase_manage";
+constexpr size_t kRecordingEntries = 16384;
 }
 
 c_phrase_manage::c_phrase_manage(const base::RunState& run, base::OpenWaveView& wave,
@@ -23,7 +23,9 @@ c_phrase_manage::c_phrase_manage(const base::RunState& run, base::OpenWaveView& 
       reporter_(reporter),
       progress_(progress),
       buffer_(kChunkBytes / 2),
-      markFileRead_([](int fd, void* buffer, unsigned long n) -> long { return ::read(fd, buffer, n); }) {}
+      markFileRead_(platform::ReadSome) {
+  Reset_Phrase_info();
+}
 
 ResultCode c_phrase_manage::Fail(const char* module, std::string_view text, ResultCode shown,
                                  ResultCode returned) {
@@ -32,7 +34,17 @@ ResultCode c_phrase_manage::Fail(const char* module, std::string_view text, Resu
 }
 
 ResultCode c_phrase_manage::Reset_Phrase_info() {
+  // The tables of the recording under way keep their room: following a recording
+  // (a phrase every second for more than four hours) allocates nothing.
+  std::vector<uint32_t> recStarts = std::move(m_.rec_phrase_point);
+  std::vector<uint32_t> recMarks = std::move(m_.rec_mark_point);
   m_ = PhraseInfo{};  // empty containers, no path, no numbers, codes and counter 0, analysis due
+  recStarts.clear();
+  recMarks.clear();
+  recStarts.reserve(kRecordingEntries);
+  recMarks.reserve(kRecordingEntries);
+  m_.rec_phrase_point = std::move(recStarts);
+  m_.rec_mark_point = std::move(recMarks);
   return base::kRcOk;
 }
 
@@ -144,8 +156,7 @@ ResultCode c_phrase_manage::Get_PhraseNo(uint32_t x, uint16_t& phraseNo, int32_t
   if (run_.m_State == base::kStateSilentLead) phraseNo = 0;
   const int32_t mode = run_.m_Mode;
   const bool fromInJustBegun =
-      (mode == base::kModeOverwriteInOut || mode == base::kModeReplaceInOut ||
-       mode == base::kModeOverwriteIn || mode == base::kModeInsert) &&
+      base::IsPreRollRecordMode(mode) &&
       run_.m_State == base::kStateCapture && run_.m_InPos >= 0 &&
       uint32_t(run_.m_InPos) == run_.m_CurPos;
   if (!fromInJustBegun && AnyIn(m_.mark_point, lo, hi, false)) carriesMark = 1;

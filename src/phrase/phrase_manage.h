@@ -61,7 +61,8 @@ enum class DamagedMarkFile {
   Leave,     // leave it where it is, untouched, and give 57 (nothing will write it)
 };
 
-// The read function of the mark file reader (::read; a test may hand in a failing one).
+// The read function of the mark file reader (platform::ReadSome; a test may hand in a
+// failing one).
 using MarkFileRead = long (*)(int fd, void* buffer, unsigned long n);
 
 class c_phrase_manage {
@@ -143,7 +144,7 @@ class c_phrase_manage {
   void Changed() { m_.mark_file_unread = false; }
   // Moves the damaged mark file at mark_file_path aside (logged); false when it stays.
   bool SetAsideDamaged(const char* module);
-  bool ReadBlockLoud(platform::RiffFile& file, bool& loud);
+  bool ReadBlockLoud(const platform::RiffFile& file, int64_t offset, bool& loud);
 
   const base::RunState& run_;
   base::OpenWaveView& wave_;

@@ -83,9 +83,9 @@ ResultCode c_phrase_manage::AnalyseFile(const std::string& wavPath) {
   return base::kRcOk;
 }
 
-bool c_phrase_manage::ReadBlockLoud(platform::RiffFile& file, bool& loud) {
+bool c_phrase_manage::ReadBlockLoud(const platform::RiffFile& file, int64_t offset, bool& loud) {
   int16_t* samples = buffer_.data();
-  if (file.read(samples, int32_t(kBlockBytes)) != int32_t(kBlockBytes)) return false;
+  if (file.readAt(offset, samples, int32_t(kBlockBytes)) != int32_t(kBlockBytes)) return false;
   SamplesFromLittleEndian(samples, kBlockBytes / 2);
   loud = IsLoud(PeakRange(samples, kBlockBytes / 2));
   return true;
@@ -98,13 +98,14 @@ ResultCode c_phrase_manage::Set_SilentZone_Count(uint32_t recordStart) {
   // At most 3 s before the start: every whole block from there up to the start.
   const uint32_t window = 30 * kBlockBytes;
   const uint32_t from = recordStart >= window ? recordStart - window : 0;
-  if (file->seek(int64_t(wave_.Get_DataOffset()) + from, SEEK_SET) < 0)
-    return Fail(module, "Waveファイル読み込みエラー", base::kRcWaveRead, base::kRcWaveRead);
+  // The file is the player's: it is read at positions, and its own position is left
+  // where the player has it.
+  const int64_t first = int64_t(wave_.Get_DataOffset()) + from;
   uint32_t counter = 30;
   const uint32_t blocks = std::min<uint32_t>(30, (recordStart - from) / kBlockBytes);
   for (uint32_t k = 0; k < blocks; ++k) {
     bool loud = false;
-    if (!ReadBlockLoud(*file, loud))
+    if (!ReadBlockLoud(*file, first + int64_t(k) * kBlockBytes, loud))
       return Fail(module, "Waveファイル読み込みエラー", base::kRcWaveRead, base::kRcWaveRead);
     counter = loud ? 0 : counter + 1;
   }

@@ -1,15 +1,13 @@
 // c_phrase_manage: reading and writing the mark file of the open book file.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <string>
 
 #include "phrase/mark_file.h"
 #include "base/reporter.h"
 #include "phrase/phrase_manage.h"
+#include "platform/safe_file.h"
 
 namespace phrase {
 
@@ -28,7 +26,6 @@ ResultCode c_phrase_manage::Read_MarkFile(const std::string& markPath, DamagedMa
   char bytes[16384];
   for (;;) {
     const long n = markFileRead_(fd, bytes, sizeof bytes);
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       readFailed = true;
       break;
@@ -39,7 +36,7 @@ ResultCode c_phrase_manage::Read_MarkFile(const std::string& markPath, DamagedMa
     }
     if (!reader.Feed(bytes, size_t(n))) break;
   }
-  ::close(fd);
+  platform::CloseFile(fd);
 
   // A file that cannot be read to its end is not used at all, so that the book is
   // analysed as if it had none, and it stays as it is on disk until something changes.

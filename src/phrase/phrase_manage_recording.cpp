@@ -29,15 +29,6 @@ bool AcceptedMode(int32_t mode) {
   }
 }
 
-bool StartsAtIn(int32_t mode) {
-  return mode == base::kModeOverwriteInOut || mode == base::kModeReplaceInOut ||
-         mode == base::kModeOverwriteIn || mode == base::kModeInsert;
-}
-
-bool IsLimited(int32_t mode) {
-  return mode == base::kModeOverwriteInOut || mode == base::kModeOverwriteToOut;
-}
-
 // v + d truncated toward zero, kept inside the range of a position.
 uint32_t Shifted(uint32_t v, double d) {
   const double x = std::trunc(double(v) + d);
@@ -81,7 +72,7 @@ ResultCode c_phrase_manage::Get_OnRec_PhraseNo(uint32_t p, int32_t levelDb, int3
   newPhrase = 0;
   if (run_.m_Paused == 1 || run_.m_State != base::kStateCapture) return base::kRcOk;
   // A recording from IN keeps the IN phrase's start, whatever its first block holds.
-  if (StartsAtIn(run_.m_Mode) && m_.in_phrase_no != 0 && InTable(m_.in_phrase_no) &&
+  if (base::IsPreRollRecordMode(run_.m_Mode) && m_.in_phrase_no != 0 && InTable(m_.in_phrase_no) &&
       uint64_t(p) == uint64_t(m_.phrase_point[m_.in_phrase_no]) + kBlockBytes) {
     m_.rec_phrase_point.push_back(p - kBlockBytes);
     m_.silent_block_count = 0;
@@ -155,7 +146,7 @@ ResultCode c_phrase_manage::Update_Phrase_info(uint32_t a, uint32_t b, int32_t m
   if (!AcceptedMode(mode))
     return Fail(module, "パラメタ異常2", base::kRcParameter, base::kRcParameter);
   Changed();
-  if (!IsLimited(mode)) return base::kRcOk;
+  if (!base::IsLimitedMode(mode)) return base::kRcOk;
   std::vector<uint32_t>& t = m_.phrase_point;
   m_.last_in_phrase_no = m_.in_phrase_no;
   const int64_t outStart = OutStart();
@@ -235,18 +226,18 @@ ResultCode c_phrase_manage::Update_Phrase_info(uint32_t a, uint32_t b, uint32_t 
   m_.rec_mark_point.clear();
 
   if (base::IsInPlaceMode(mode)) {
-    if (!IsLimited(mode) || run_.m_State == base::kStateCapture) {
+    if (!base::IsLimitedMode(mode) || run_.m_State == base::kStateCapture) {
       m_.last_in_phrase_no = m_.in_phrase_no;
       m_.last_out_phrase_no = m_.out_phrase_no;
       const int64_t outStart = OutStart();
       const size_t k = RemoveRange(a, b);
       if (m_.rec_phrase_point.empty()) {
-        if (IsLimited(mode)) m_.last_out_phrase_no = uint16_t(k);
+        if (base::IsLimitedMode(mode)) m_.last_out_phrase_no = uint16_t(k);
       } else {
         const size_t entries = t.size();
         t.insert(t.end(), m_.rec_phrase_point.begin(), m_.rec_phrase_point.end());
         SortAfterAppend(t, entries);
-        if (int64_t at = LastEqual(t, outStart); IsLimited(mode) && at != kNone)
+        if (int64_t at = LastEqual(t, outStart); base::IsLimitedMode(mode) && at != kNone)
           m_.last_out_phrase_no = uint16_t(at);
       }
       KeepPhraseZero(t);

@@ -11,10 +11,8 @@ std::unique_ptr<AudioSystem> AudioSystem::create(const std::string& name,
   if (name == "pulse") return std::make_unique<PulseAudioSystem>(options);
   if (name == "sim") {
     SimAudioSystem::Options sim;
-    sim.realTime = options.simRealTime;
-    sim.input = options.simInput;
-    sim.keepPlayed = options.simKeepPlayed;
-    sim.onPlayed = options.simPlayed;
+    sim.realTime = true;
+    sim.keepPlayed = false;
     sim.log = options.log;
     return std::make_unique<SimAudioSystem>(std::move(sim));
   }

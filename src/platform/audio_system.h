@@ -2,7 +2,10 @@
 // AudioSystem: the audio devices of the platform: query and open the default
 // capture and playback devices, and the mixer. Start-up code makes one with
 // AudioSystem::create("pulse" | "sim") and hands it to the engine, which never
-// names a backend. Engine thread only; the devices it opens must not outlive it.
+// names a backend. Start-up that wants the simulated devices' own controls (what the
+// microphone records, a manual clock, what was played) makes a
+// platform::SimAudioSystem itself with its options. Engine thread only; the devices
+// it opens must not outlive it.
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +18,6 @@
 #include "platform/mixer.h"
 #include "platform/pcm_format.h"
 #include "platform/playback_device.h"
-#include "platform/sample_source.h"
 
 namespace platform {
 
@@ -25,13 +27,6 @@ struct AudioOptions {
   // Device diagnostics (overruns, underruns, lost input) as (source, text); called
   // on the engine thread from inside device calls (stop, reset, close).
   std::function<void(std::string_view source, std::string_view text)> log;
-
-  // Simulated devices only.
-  std::shared_ptr<SampleSource> simInput;  // what the capture device records (silence if none)
-  bool simRealTime = true;                 // pace at 100 ms per buffer; else a manual clock
-  bool simKeepPlayed = false;              // keep everything played in memory
-  // Everything played, as it completes, in the device's format (on the clock's thread).
-  std::function<void(const PcmFormat& format, const uint8_t* data, size_t bytes)> simPlayed;
 };
 
 class AudioSystem {
@@ -39,7 +34,8 @@ class AudioSystem {
   virtual ~AudioSystem() = default;
 
   // "pulse" (the PulseAudio server; PipeWire desktops serve it too) or "sim" (the
-  // simulated devices); nullptr for any other name.
+  // simulated devices in real time, recording silence, keeping nothing played);
+  // nullptr for any other name.
   static std::unique_ptr<AudioSystem> create(const std::string& name,
                                              const AudioOptions& options = {});
 

@@ -1,8 +1,9 @@
 #pragma once
-// PcmFormat: the format a capture or playback device is opened with (the fields of
-// a WAV format block). The recording format is PCM, mono, 22050 Hz, 16-bit; a
-// playback device also takes the format of another file, and the doubled rate of
-// the line output. Plain data.
+// PcmFormat: the fields of a WAV format block, the one format record of the system:
+// what a WAV file's "fmt " chunk holds (base::WaveFormat is this record) and what a
+// capture or playback device is opened with. The recording format is PCM, mono,
+// 22050 Hz, 16-bit, and a default PcmFormat is that; a playback device also takes
+// the format of another file, and the doubled rate of the line output. Plain data.
 
 #include <cstdint>
 
@@ -15,6 +16,8 @@ struct PcmFormat {
   uint32_t avgBytesPerSec = 44100;
   uint16_t blockAlign = 2;  // bytes per frame
   uint16_t bitsPerSample = 16;
+  uint16_t extraSize = 0;  // the format block's size field past the PCM fields, as read;
+                           // never written, and no device looks at it
   bool operator==(const PcmFormat&) const = default;
 };
 

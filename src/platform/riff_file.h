@@ -84,6 +84,10 @@ class RiffFile {
   int64_t size() const;
   // Reads up to n bytes (fewer only at the end of the file); -1 on an error.
   int32_t read(void* buffer, int32_t n);
+  // Reads up to n bytes at offset (fewer only at the end of the file) without moving
+  // the file position (pread): a reader that shares the file with its owner leaves
+  // the owner's position alone. -1 on an error.
+  int32_t readAt(int64_t offset, void* buffer, int32_t n) const;
   // Writes n bytes; gives the number written (fewer or -1 on a failure, e.g. disk full).
   int32_t write(const void* buffer, int32_t n);
 

@@ -43,13 +43,92 @@ bool MakeNewFile(const std::string& path, bool replaceRegular);
 // (regular files of this user only); gives how many were removed.
 int RemoveLeftoversBeside(const std::string& target);
 
-// Puts bytes in path's place: written to a new file beside it, flushed to disk,
-// renamed over path (a link at path is replaced, never followed) and the folder
-// flushed. On any failure path is left as it was and the new file is removed.
+// BesideFile: the one way a file is replaced. A new file is created beside the
+// target under a unique name (CreateBeside), filled, and put in the target's place
+// only when it is whole: commit() flushes it to disk, renames it over the target (a
+// link at the target is replaced, never followed) and flushes the folder. A
+// BesideFile that is not committed removes its file when it goes, so a failed or
+// abandoned write leaves the target exactly as it was.
+//
+// The content goes in through write() or copyFrom(), or through a writer of the
+// caller's that opens path() by name (the WAV writer does); commit() flushes it all.
+// Owns its descriptor and its file until commit; movable, not copyable. One thread
+// at a time.
+class BesideFile {
+ public:
+  BesideFile() = default;
+  // Creates the new file beside target; isOpen() tells whether that worked.
+  explicit BesideFile(std::string target);
+  ~BesideFile();
+  BesideFile(BesideFile&& other) noexcept;
+  BesideFile& operator=(BesideFile&& other) noexcept;
+  BesideFile(const BesideFile&) = delete;
+  BesideFile& operator=(const BesideFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The new file's own name ("" when it could not be made).
+  const std::string& path() const { return path_; }
+  const std::string& target() const { return target_; }
+
+  // Appends bytes; false on a short write (disk full). A failed write makes commit fail.
+  bool write(std::string_view bytes);
+  // Appends the whole of the regular file from, in the kernel where it can; false
+  // when from cannot be read. A link at from is refused unless followLink; fromMode,
+  // when given, gets from's permission bits.
+  bool copyFrom(const std::string& from, bool followLink = false, uint32_t* fromMode = nullptr);
+  // Gives the file the permission bits mode (& 07777).
+  bool setMode(uint32_t mode);
+  // Gives the file the permission bits of the regular file at the target, when there
+  // is one; else those a new file gets. False only when the change itself failed.
+  bool keepTargetMode();
+
+  enum class Place {
+    Replace,    // over whatever regular file or link is at the target
+    KeepOther,  // only where nothing is at the target: one there stays as it is
+  };
+  // Flushes the file (unless flush is false: the system writes it out in its own
+  // time), closes it and puts it in the target's place, then flushes the folder.
+  // False when any step failed: the target is as it was and the new file is gone.
+  bool commit(bool flush = true, Place place = Place::Replace);
+  // Removes the new file; the target is left alone. Done by the destructor too.
+  void discard();
+
+ private:
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+// Puts bytes in path's place through a BesideFile. On any failure path is left as
+// it was and the new file is removed.
 bool ReplaceWithBytes(const std::string& path, std::string_view bytes);
 // Puts a copy of from in to's place the same way (flush false: the copy is left to
-// the system to write out). from must be a regular file (a link is refused).
+// the system to write out), with from's permission bits. from must be a regular file
+// (a link is refused).
 bool CopyReplace(const std::string& from, const std::string& to, bool flush = true);
+// Whether a writer may put a new file in path's place: nothing is there (a dangling
+// link counts as nothing), or a regular file (a link followed) that the user may write.
+bool MayReplace(const std::string& path);
+
+// Moves path out of the way to "<aside>", or, when that name is taken, to
+// "<aside>-2", "<aside>-3", ... (up to 100); an existing file is never replaced, even
+// one that appears meanwhile. The name it got, or "" when it could not be moved.
+std::string MoveAside(const std::string& path, const std::string& aside);
+
+// Opens path for reading, only a regular file, without ever blocking on a FIFO; with
+// createMissing a missing file is created empty (never truncated). A descriptor for
+// ReadSome and CloseFile, or -1.
+int OpenForReading(const std::string& path, bool createMissing);
+// Reads up to n bytes from a descriptor (interrupted reads are retried): the count,
+// 0 at the end of the file, -1 on an error.
+long ReadSome(int fd, void* buffer, unsigned long n);
+void CloseFile(int fd);
+
+// Appends bytes to path in one write (created when missing, mode 0666 less the
+// umask): with two writers, each record lands whole at the end. False when the file
+// cannot be opened or the write falls short.
+bool AppendToFile(const std::string& path, std::string_view bytes);
 // Renames from over to and flushes the folder of to; false when the rename failed.
 bool RenameDurably(const std::string& from, const std::string& to);
 // Removes path when it is a regular file or a symbolic link (a link itself, never

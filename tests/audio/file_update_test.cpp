@@ -61,7 +61,7 @@ TEST_F(ManageTest, UndoReturnsToTheFileBeforeTheLastChangeOnly) {
   ASSERT_EQ(m.Delete_Range(0, 5 * B, shift), kRcOk);
   services.prompter.expect("録音前の状態に戻します。", platform::Answer::Yes);
   ASSERT_EQ(m.File_Restore(&queue, nullptr, 1), kRcOk);
-  EXPECT_TRUE(m.m_BookFile.empty()) << "left closed for the desk to open";
+  EXPECT_TRUE(m.BookFile().empty()) << "left closed for the desk to open";
   EXPECT_TRUE(Same(ReadFile(book), afterFirst));
   EXPECT_FALSE(std::filesystem::exists(book + ".bak")) << "a second undo has nothing to restore";
   const platform::Prompt& q = services.prompter.prompts().back();
@@ -80,7 +80,7 @@ TEST_F(ManageTest, DecliningTheUndoLeavesTheFileOpenAsItWas) {
   services.prompter.expect("フレーズカット前の状態に戻します。", platform::Answer::No);
   EXPECT_EQ(m.File_Restore(&queue, nullptr, 2), base::kRcFailed);
   EXPECT_TRUE(Same(ReadFile(book), now));
-  EXPECT_EQ(m.m_BookFile, book);
+  EXPECT_EQ(m.BookFile(), book);
   ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
   EXPECT_EQ(RunToEnd(), 35);
 }
@@ -178,7 +178,7 @@ TEST_F(ManageTest, LostCaptureInputBecomesSilenceSoPositionsStayRight) {
   Steps(3);  // mic blocks 0 and 1 written, block 2 in the filter
   sim->capture()->dropNext(2 * B);  // blocks 3 and 4 are lost
   Steps(3);
-  EXPECT_EQ(m.m_CurPos, (5 + 2 + 1 + 2 + 2) * B);
+  EXPECT_EQ(m.State().m_CurPos, (5 + 2 + 1 + 2 + 2) * B);
   ASSERT_EQ(Stop(), kRcOk);
   const std::string expect = Bytes(BookBlocks(std::string(5, '+'))) + Bytes(mic, 0, 3 * S) +
                              std::string(2 * B, '\0') + Bytes(mic, 5 * S, 2 * S);
@@ -205,7 +205,7 @@ TEST_F(ManageTest, AReadOnlyBookIsNotDeleted) {
   EXPECT_NE(m.File_Delete(&queue, nullptr), kRcOk);
   services.shell.setReadOnly(book, false);
   EXPECT_TRUE(Same(ReadFile(book), original));
-  EXPECT_EQ(m.m_BookFile, book) << "still open";
+  EXPECT_EQ(m.BookFile(), book) << "still open";
   ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
 }
 
@@ -235,7 +235,7 @@ TEST_F(ManageTest, UndoWithoutABackupRefusesAndChangesNothing) {
     std::vector<uint32_t> marks;
     engine->phrase.Get_Mark_List(marks);
     EXPECT_EQ(marks, (std::vector<uint32_t>{8820}));
-    EXPECT_EQ(m.m_BookFile, book) << "still open";
+    EXPECT_EQ(m.BookFile(), book) << "still open";
     ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
     ASSERT_EQ(Stop(), kRcOk);
   }
@@ -269,7 +269,7 @@ TEST_F(ManageTest, UndoRefusesABackupThatIsNotARecording) {
     services.prompter.expect("録音形式のWAVファイルではないため", platform::Answer::Ok);
     EXPECT_EQ(m.File_Restore(&queue, nullptr, 1), base::kRcFailed);
     EXPECT_TRUE(Same(ReadFile(book), original)) << "the book is intact";
-    EXPECT_EQ(m.m_BookFile, book);
+    EXPECT_EQ(m.BookFile(), book);
     EXPECT_NE(services.logText().find("バックアップファイル異常"), std::string::npos);
     EXPECT_EQ(services.prompter.pending(), 0u);
     engine->manager.Term();
@@ -293,7 +293,7 @@ TEST_F(ManageTest, AFailedStepOfAnUndoIsAFailureAndTheBookIsOpenAsOnDisk) {
   EXPECT_NE(services.logText().find("ファイル復元エラー"), std::string::npos);
   // The audio was restored before the failing step: the book is open as it is now.
   EXPECT_TRUE(Same(ReadFile(book), original));
-  EXPECT_EQ(m.m_BookFile, book);
+  EXPECT_EQ(m.BookFile(), book);
   EXPECT_EQ(engine->player.Get_DataLength(), 40 * B);
   EXPECT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B, 29 * B})) << "the phrases of the audio on disk";
   std::filesystem::remove_all(mark);

@@ -154,7 +154,6 @@ struct SecondDesk {
   explicit SecondDesk(testing_support::Services& services)
       : sim(platform::SimAudioSystem::Options{}),
         engine(services.reporter, services.shell, progress, sim, settings) {
-    engine.manager.Set_CheckpointPause(0);
     EXPECT_EQ(engine.manager.Init(), kRcOk);
     EXPECT_EQ(engine.filter.Open(), 0);
   }
@@ -181,8 +180,8 @@ TEST_F(ManageTest, ASecondDeskOnAnotherBookNeverTouchesTheFirstDesksTake) {
     SecondDesk second(services);
     ASSERT_EQ(second.engine.manager.File_Open(other, 1, -1, &second.queue), kRcOk);
     ASSERT_EQ(second.engine.manager.File_Open(other, 1, -1, &second.queue), kRcOk);
-    EXPECT_NE(second.engine.manager.m_TakeFile, m.m_TakeFile);
-    EXPECT_EQ(fs::path(second.engine.manager.m_TakeFile).parent_path(), fs::path(m.m_TakeFile).parent_path())
+    EXPECT_NE(second.engine.manager.TakeFile(), m.TakeFile());
+    EXPECT_EQ(fs::path(second.engine.manager.TakeFile()).parent_path(), fs::path(m.TakeFile()).parent_path())
         << "both in the private take folder";
   }
   Steps(2);
@@ -198,7 +197,7 @@ TEST_F(ManageTest, ATakeThatWasNeverMergedOutlivesTheDesk) {
   InOut(0xFFFF, 2);
   ASSERT_EQ(m.Rec_Preparation(5 * B, base::kModeReplaceToOut), kRcOk);
   Steps(6);
-  const std::string take = m.m_TakeFile;
+  const std::string take = m.TakeFile();
   m.Term();  // the program ends during the take
   engine.reset();
   ASSERT_TRUE(fs::exists(take));
@@ -214,7 +213,7 @@ TEST_F(ManageTest, ABookOpenForEditingIsOpenedElsewhereForPlaybackOnly) {
     auto& m2 = second.engine.manager;
     services.prompter.expect("ほかのMorivaで編集中", platform::Answer::Ok);
     EXPECT_EQ(m2.File_Open(book, 1, -1, &second.queue), audio::kRcEditRefused);
-    EXPECT_TRUE(m2.m_BookFile.empty()) << "not open";
+    EXPECT_TRUE(m2.BookFile().empty()) << "not open";
     EXPECT_EQ(services.prompter.prompts().back().icon, platform::Icon::Stop);
     ASSERT_EQ(m2.File_Open(book, 0, -1, &second.queue), kRcOk) << "for playback it opens";
     ASSERT_EQ(m2.Play_Preparation(0, base::kModePlay), kRcOk);
@@ -296,9 +295,9 @@ TEST_F(ManageTest, ABookThatIsALinkIsEditedAtItsRealPath) {
   engine->phrase.Reset_Phrase_info();
   engine->phrase.Set_SilentZone(3);
   ASSERT_EQ(engine->manager.File_Open(book, 1, -1, &queue), kRcOk);
-  EXPECT_EQ(engine->manager.m_BookFile, platform::RealPath(real));
+  EXPECT_EQ(engine->manager.BookFile(), platform::RealPath(real));
   uint16_t initial = 0;
-  ASSERT_EQ(engine->phrase.Set_AllPhrase_info(engine->manager.m_BookFile, initial), kRcOk);
+  ASSERT_EQ(engine->phrase.Set_AllPhrase_info(engine->manager.BookFile(), initial), kRcOk);
   ASSERT_EQ(engine->manager.Delete_Range(0, 5 * B, shift), kRcOk);
   EXPECT_TRUE(fs::is_symlink(book)) << "the link stays a link";
   EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 5 * S)));

@@ -94,10 +94,10 @@ class ManageTest : public ::testing::Test {
     queue.clear();  // what the devices of a previous engine posted
     platform::SimAudioSystem::Options o;
     o.input = std::make_shared<platform::SamplesSource>(std::move(mic));
+    o.keepPlayed = keepPlayed;
     sim = std::make_unique<platform::SimAudioSystem>(o);
     engine = std::make_unique<audio::c_audio_engine>(services.reporter, services.shell, progress, *sim, settings);
     auto& m = engine->manager;
-    m.Set_CheckpointPause(0);
     ASSERT_EQ(m.Init(), base::kRcOk);
     ASSERT_EQ(engine->filter.Open(), 0);
     for (int (correction::RBFilter::*set)(double) :
@@ -136,7 +136,7 @@ class ManageTest : public ::testing::Test {
   // Until the manager's state is `state`.
   int StepsUntilState(int32_t state, int limit = 2000) {
     for (int i = 0; i < limit; ++i) {
-      if (engine->manager.m_State == state) return i;
+      if (engine->manager.State().m_State == state) return i;
       if (Step() != 1) return -1;
     }
     return -1;
@@ -177,6 +177,7 @@ class ManageTest : public ::testing::Test {
   double shift = 0;
   int32_t recorded = 0;
   bool ended = false;
+  bool keepPlayed = true;  // the simulated output keeps what it played (played())
 };
 
 }  // namespace manage_testing

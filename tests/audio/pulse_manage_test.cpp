@@ -42,7 +42,6 @@ class PulseManageTest : public ::testing::Test {
     WriteFile(book, testing_support::RecordingWav(samples));
     engine = std::make_unique<audio::c_audio_engine>(services.reporter, services.shell, progress, *audio, settings);
     auto& m = engine->manager;
-    m.Set_CheckpointPause(0);
     ASSERT_EQ(m.Init(), 0);
     ASSERT_EQ(engine->filter.Open(), 0);
     engine->phrase.Reset_Phrase_info();
@@ -81,7 +80,7 @@ TEST_F(PulseManageTest, APlaybackRunsToItsEnd) {
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(Run(500, true)) << "the playback never ended";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_EQ(m.m_CurPos, 20 * B);
+  EXPECT_EQ(m.State().m_CurPos, 20 * B);
   EXPECT_GT(seconds, 1.5) << "2 s of audio take about 2 s";
   double shift = 0;
   uint32_t a = 0, c = 0;

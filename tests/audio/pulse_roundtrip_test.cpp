@@ -194,7 +194,7 @@ TEST_F(PulseTest, NoBufferIsLostOverSixtySeconds) {
   ASSERT_TRUE(Pump([&] { return takeEnded; }, std::chrono::seconds(90)));
   EXPECT_EQ(captured, 600);
   EXPECT_EQ(lost, 0u);
-  const platform::DeviceStats in = recorder->m_hWaveIn->stats();
+  const platform::DeviceStats in = recorder->InDevice()->stats();
   const platform::DeviceStats out = player->m_hWaveOut->stats();
   EXPECT_EQ(in.overruns, 0u);
   EXPECT_EQ(in.dropouts, 0u);

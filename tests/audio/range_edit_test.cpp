@@ -59,7 +59,7 @@ TEST_F(RangeEditTest, BadRangesAreRefusedAndChangeNothing) {
                                         : m.Delete_Range(c.a, c.b, shift);
     EXPECT_EQ(r, kRcParameter);
     EXPECT_EQ(shift, 0);
-    EXPECT_EQ(m.m_State, base::kStateIdle);
+    EXPECT_EQ(m.State().m_State, base::kStateIdle);
     ExpectUnchanged(phrases);
   }
 }

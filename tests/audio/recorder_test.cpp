@@ -98,7 +98,7 @@ TEST_F(RecorderTest, LimitModeNeverWritesPastTheBudget) {
   OpenTake();
   ASSERT_EQ(rec.RecWave(10000, 1, 1), 0);
   EXPECT_EQ(Feed(4), (std::vector<base::ResultCode>{0, 0, 0, base::kRcRecEnd}));
-  EXPECT_EQ(rec.m_WrittenBytes, 10000u);
+  EXPECT_EQ(rec.Get_WrittenBytes(), 10000u);
   EXPECT_EQ(sim.capture()->queued(), 9u);  // the buffer that ended the take stays out
   Finish();
   EXPECT_EQ(ReadFile(take).size(), 44u + 4410 + 4410 + 1180);
@@ -148,7 +148,7 @@ TEST_F(RecorderTest, ANotificationForABufferNotDoneChangesNothing) {
   EXPECT_EQ(bytes, 0u);
   EXPECT_EQ(passed, 0);
   EXPECT_EQ(rec.m_QueuedCount, 10);
-  EXPECT_EQ(rec.m_WrittenBytes, 0u);
+  EXPECT_EQ(rec.Get_WrittenBytes(), 0u);
   Finish();
 }
 

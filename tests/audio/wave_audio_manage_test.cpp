@@ -23,24 +23,24 @@ TEST_F(ManageTest, PlaybackPlaysToTheEndOfTheDataAndEnds) {
   samples.resize(samples.size() + 1000, 777);  // a last block that is short
   Open(samples);
   auto& m = engine->manager;
-  EXPECT_EQ(m.m_Mode, 0);
-  EXPECT_EQ(m.m_State, 0);
-  EXPECT_EQ(m.m_InPos, -1);
+  EXPECT_EQ(m.State().m_Mode, base::kModeNone);
+  EXPECT_EQ(m.State().m_State, base::kStateIdle);
+  EXPECT_EQ(m.State().m_InPos, -1);
   ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
-  EXPECT_EQ(m.m_State, base::kStatePlayback);
+  EXPECT_EQ(m.State().m_State, base::kStatePlayback);
   RunToEnd();
   ASSERT_TRUE(ended);
   const std::vector<uint8_t> played = sim->played();
   EXPECT_TRUE(Same(std::string(played.begin(), played.end()), Bytes(samples)));
-  EXPECT_EQ(m.m_CurPos, 17 * B) << "one step of 4410 per buffer heard";
+  EXPECT_EQ(m.State().m_CurPos, 17 * B) << "one step of 4410 per buffer heard";
   ASSERT_EQ(Stop(), kRcOk);
-  EXPECT_EQ(m.m_State, base::kStateStopped);
-  EXPECT_EQ(m.m_Mode, 0);
+  EXPECT_EQ(m.State().m_State, base::kStateStopped);
+  EXPECT_EQ(m.State().m_Mode, base::kModeNone);
   // A notification now is not expected: it changes nothing.
   int32_t peak = 0, keep = 0;
   platform::WaveHeader h;
   EXPECT_EQ(m.Reception_WinProc_Play(nullptr, &h, peak, keep), base::kRcUnexpectedMessage);
-  EXPECT_EQ(m.m_State, base::kStateStopped);
+  EXPECT_EQ(m.State().m_State, base::kStateStopped);
 }
 
 TEST_F(ManageTest, ThePreRollCountsDownThreeTwoOneSecondsBeforeIn) {
@@ -75,13 +75,13 @@ TEST_F(ManageTest, ThePreRollCountsDownThreeTwoOneSecondsBeforeIn) {
     InOut(uint16_t(phrases.rend() - at - 1), 0xFFFF);
     ASSERT_EQ(m.Play_Preparation(0, base::kModeRehearseIn), kRcOk);
     uint32_t curDuringSilence = 0;
-    for (int i = 0; i < 400 && m.m_State != base::kStateRehearsal; ++i) {
-      if (m.m_State == base::kStateSilentLead) curDuringSilence |= m.m_CurPos;
+    for (int i = 0; i < 400 && m.State().m_State != base::kStateRehearsal; ++i) {
+      if (m.State().m_State == base::kStateSilentLead) curDuringSilence |= m.State().m_CurPos;
       ASSERT_EQ(Step(), 1);
     }
-    ASSERT_EQ(m.m_State, base::kStateRehearsal);
+    ASSERT_EQ(m.State().m_State, base::kStateRehearsal);
     EXPECT_EQ(curDuringSilence, 0u) << "the position stays at 0 in the silent lead";
-    EXPECT_EQ(m.m_CurPos, c.in * B) << "the rehearsal starts at IN";
+    EXPECT_EQ(m.State().m_CurPos, c.in * B) << "the rehearsal starts at IN";
     const std::vector<uint8_t> played = sim->played();
     const size_t lead = c.leadBuffers;
     ASSERT_GE(played.size(), lead * B);
@@ -103,11 +103,11 @@ TEST_F(ManageTest, PausingThePreRollStartsItAgainFromItsBeginning) {
   ASSERT_EQ(m.Play_Preparation(0, base::kModeRehearseIn), kRcOk);
   Steps(15);
   ASSERT_EQ(m.Pause(0, 0, 0), kRcOk);
-  EXPECT_EQ(m.m_Paused, 1);
+  EXPECT_EQ(m.State().m_Paused, 1);
   sim->clearPlayed();
   ASSERT_EQ(m.Restart(), kRcOk);
-  EXPECT_EQ(m.m_State, base::kStateSilentLead);
-  EXPECT_EQ(m.m_CurPos, 0u);
+  EXPECT_EQ(m.State().m_State, base::kStateSilentLead);
+  EXPECT_EQ(m.State().m_CurPos, 0u);
   ASSERT_GE(StepsUntilState(base::kStateRehearsal), 0);
   EXPECT_EQ(BeepIndices(sim->played()), (std::vector<size_t>{20, 30, 40}));
 }
@@ -118,10 +118,10 @@ TEST_F(ManageTest, AnInPlaceRecordingOverwritesFromThePositionAndGrowsTheFile) {
   Open(samples, mic);
   auto& m = engine->manager;
   ASSERT_EQ(m.Rec_Preparation(10 * B + 100, base::kModeOverwrite), kRcOk);
-  EXPECT_EQ(m.m_StartPos, 10 * B) << "rounded down to a whole buffer";
-  EXPECT_EQ(m.m_State, base::kStateCapture);
+  EXPECT_EQ(m.State().m_StartPos, 10 * B) << "rounded down to a whole buffer";
+  EXPECT_EQ(m.State().m_State, base::kStateCapture);
   Steps(25);  // the first buffer is never stored: 24 are
-  EXPECT_EQ(m.m_CurPos, 34 * B);
+  EXPECT_EQ(m.State().m_CurPos, 34 * B);
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_EQ(recorded, 1);
   EXPECT_EQ(shift, 0);
@@ -175,13 +175,13 @@ TEST_F(ManageTest, ALimitedOverwriteStopsAtOutAndPlaysTheOutPhrase) {
   ASSERT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B}));
   ASSERT_EQ(engine->phrase.Split_Phrase(17 * B), kRcOk);
   InOut(2, 3);
-  ASSERT_EQ(m.m_InPos, -1);
+  ASSERT_EQ(m.State().m_InPos, -1);
   ASSERT_EQ(m.Play_Preparation(0, base::kModeOverwriteInOut), kRcOk);
-  ASSERT_EQ(m.m_OutPos - m.m_InPos, 3 * int32_t(B));
+  ASSERT_EQ(m.OutPos() - m.State().m_InPos, 3 * int32_t(B));
   ASSERT_GE(StepsUntilState(base::kStateCapture), 0);
   Steps(5);  // skipped, three written, then the budget is used up
-  EXPECT_EQ(m.m_State, base::kStateLimitedPostRoll);
-  EXPECT_EQ(engine->recorder.m_WrittenBytes, 3 * B);
+  EXPECT_EQ(m.State().m_State, base::kStateLimitedPostRoll);
+  EXPECT_EQ(engine->recorder.Get_WrittenBytes(), 3 * B);
   sim->clearPlayed();
   RunToEnd();
   ASSERT_TRUE(ended);
@@ -201,7 +201,7 @@ TEST_F(ManageTest, TheFirstBufferAfterEveryResumeIsNotWritten) {
   ASSERT_EQ(m.Rec_Preparation(0, base::kModeOverwrite), kRcOk);
   Steps(5);  // blocks 0..3 written
   for (int cycle = 0; cycle < 2; ++cycle) {
-    ASSERT_EQ(m.Pause(m.m_CurPos, 1, base::kModeOverwrite), kRcOk);
+    ASSERT_EQ(m.Pause(m.State().m_CurPos, 1, base::kModeOverwrite), kRcOk);
     Steps(5);  // captured, not written
     ASSERT_EQ(m.Restart(), kRcOk);
     Steps(5);  // one skipped, four written
@@ -216,8 +216,8 @@ TEST_F(ManageTest, RecordStandbyThenStopWritesNothing) {
   Open(BookBlocks("+++++....."));
   auto& m = engine->manager;
   ASSERT_EQ(m.Pause(B, 1, base::kModeOverwrite), kRcOk);
-  EXPECT_EQ(m.m_State, base::kStateCapture);
-  EXPECT_EQ(m.m_Paused, 1);
+  EXPECT_EQ(m.State().m_State, base::kStateCapture);
+  EXPECT_EQ(m.State().m_Paused, 1);
   Steps(8);
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_EQ(recorded, 0);
@@ -238,7 +238,7 @@ TEST_F(ManageTest, StandbyInAPreRollModeStartsThePreRollOnResume) {
   ASSERT_EQ(m.Pause(0, 1, base::kModeOverwriteIn), kRcOk);
   Steps(3);
   ASSERT_EQ(m.Restart(), kRcOk);
-  EXPECT_EQ(m.m_State, base::kStateSilentLead);
+  EXPECT_EQ(m.State().m_State, base::kStateSilentLead);
   ASSERT_GE(StepsUntilState(base::kStateCapture), 0);
   Steps(6);
   ASSERT_EQ(Stop(), kRcOk);
@@ -263,7 +263,7 @@ TEST_F(ManageTest, RefusedCommandsChangeNothing) {
   ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
   services.prompter.expect("シーケンスＮＧ", platform::Answer::Ok);
   EXPECT_EQ(m.Play_Preparation(0, base::kModePlay), base::kRcSequence);
-  EXPECT_EQ(m.m_State, base::kStatePlayback);
+  EXPECT_EQ(m.State().m_State, base::kStatePlayback);
   EXPECT_EQ(services.prompter.pending(), 0u);
   EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：録音モードエラー1"), std::string::npos);
 }
@@ -273,7 +273,7 @@ TEST_F(ManageTest, OnePhrasePlaysWithoutItsLastTenth) {
   Open(samples);
   auto& m = engine->manager;
   ASSERT_EQ(m.Play_Phrase(2), kRcOk);
-  EXPECT_EQ(m.m_CurPos, 9 * B);
+  EXPECT_EQ(m.State().m_CurPos, 9 * B);
   RunToEnd();
   const std::vector<uint8_t> played = sim->played();
   EXPECT_TRUE(Same(std::string(played.begin(), played.end()), Bytes(samples, 9 * S, 10 * S)));
@@ -328,7 +328,7 @@ TEST_F(ManageTest, AnOverwriteFromThePositionToOutStopsThere) {
   InOut(0xFFFF, 2);
   ASSERT_EQ(m.Rec_Preparation(5 * B, base::kModeOverwriteToOut), kRcOk);
   Steps(10);  // one skipped, eight written, then the budget is used up
-  EXPECT_EQ(m.m_State, base::kStateLimitedPostRoll);
+  EXPECT_EQ(m.State().m_State, base::kStateLimitedPostRoll);
   RunToEnd();
   ASSERT_TRUE(ended);
   ASSERT_EQ(Stop(), kRcOk);
@@ -377,20 +377,20 @@ TEST_F(ManageTest, ARecordPreparationDuringARunIsRefusedAndChangesNothing) {
     else if (c.mode == base::kModeOverwrite) ASSERT_EQ(m.Rec_Preparation(B, c.mode), kRcOk);
     else ASSERT_EQ(m.Play_Preparation(B, c.mode), kRcOk);
     Steps(3);
-    const int32_t mode = m.m_Mode, state = m.m_State, in = m.m_InPos, out = m.m_OutPos;
-    const uint32_t start = m.m_StartPos, cur = m.m_CurPos;
+    const int32_t mode = m.State().m_Mode, state = m.State().m_State, in = m.State().m_InPos, out = m.OutPos();
+    const uint32_t start = m.State().m_StartPos, cur = m.State().m_CurPos;
     InOut(3, 0xFFFF);  // another IN: a refused start must not take it over
     services.prompter.expect("シーケンスＮＧ", platform::Answer::Ok);
     EXPECT_EQ(m.Rec_Preparation(5 * B, base::kModeOverwrite), base::kRcSequence);
     services.prompter.expect("シーケンスＮＧ", platform::Answer::Ok);
     EXPECT_EQ(m.Play_Preparation(5 * B, base::kModeOverwriteIn), base::kRcSequence);
     EXPECT_EQ(services.prompter.pending(), 0u);
-    EXPECT_EQ(m.m_Mode, mode);
-    EXPECT_EQ(m.m_State, state);
-    EXPECT_EQ(m.m_InPos, in);
-    EXPECT_EQ(m.m_OutPos, out);
-    EXPECT_EQ(m.m_StartPos, start);
-    EXPECT_EQ(m.m_CurPos, cur);
+    EXPECT_EQ(m.State().m_Mode, mode);
+    EXPECT_EQ(m.State().m_State, state);
+    EXPECT_EQ(m.State().m_InPos, in);
+    EXPECT_EQ(m.OutPos(), out);
+    EXPECT_EQ(m.State().m_StartPos, start);
+    EXPECT_EQ(m.State().m_CurPos, cur);
     EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：シーケンスエラー"), std::string::npos);
     if (c.mode != base::kModeOverwrite) {
       // Nothing was recorded: the book and its backups are as they were.
@@ -431,10 +431,10 @@ TEST_F(ManageTest, ARehearsalWithAOneBufferOutPhraseEndsInThePostRoll) {
   }
   ASSERT_EQ(keep, 0);
   EXPECT_EQ(last, kRcOk) << "not the rehearsal's 59";
-  EXPECT_EQ(m.m_State, base::kStatePostRoll);
+  EXPECT_EQ(m.State().m_State, base::kStatePostRoll);
   EXPECT_EQ(engine->recorder.Get_RecWave_Status(), base::kRcRecEnd) << "the capture is stopped";
   ASSERT_EQ(Stop(), kRcOk);
-  EXPECT_EQ(m.m_State, base::kStateStopped);
+  EXPECT_EQ(m.State().m_State, base::kStateStopped);
   const std::vector<uint8_t> played = sim->played();
   EXPECT_EQ(played.size(), (50 + 26) * B) << "the lead and the silence, no OUT phrase";
 }
@@ -465,12 +465,12 @@ TEST_F(ManageTest, LostInputIsFilledInWholeBuffersWithinTheBudget) {
     Steps(3);  // mic blocks 0 and 1 stored, block 2 in the filter
     sim->capture()->dropNext(c.lost);
     Steps(int(1 + c.behind));
-    EXPECT_EQ(m.m_CurPos % B, 0u) << "on the 0.1 s grid";
-    EXPECT_EQ(m.m_CurPos, 5 * B + 3 * B + c.filled + c.behind * B);
-    const uint32_t end = m.m_CurPos;
+    EXPECT_EQ(m.State().m_CurPos % B, 0u) << "on the 0.1 s grid";
+    EXPECT_EQ(m.State().m_CurPos, 5 * B + 3 * B + c.filled + c.behind * B);
+    const uint32_t end = m.State().m_CurPos;
     if (c.mode == base::kModeOverwriteToOut) {
       Steps(1);  // the budget is used up
-      EXPECT_EQ(m.m_State, base::kStateLimitedPostRoll);
+      EXPECT_EQ(m.State().m_State, base::kStateLimitedPostRoll);
       RunToEnd();
     }
     ASSERT_EQ(Stop(), kRcOk);
@@ -499,10 +499,10 @@ TEST_F(ManageTest, ALimitedOverwriteThatStoppedItselfLeavesNoStaleMark) {
   auto& m = engine->manager;
   InOut(2, 3);
   ASSERT_EQ(m.Play_Preparation(0, base::kModeOverwriteInOut), kRcOk);
-  ASSERT_EQ(m.m_OutPos - m.m_InPos, 11 * int32_t(B));
+  ASSERT_EQ(m.OutPos() - m.State().m_InPos, 11 * int32_t(B));
   RunToEnd();
   ASSERT_TRUE(ended);
-  ASSERT_EQ(m.m_State, base::kStateLimitedPostRoll);
+  ASSERT_EQ(m.State().m_State, base::kStateLimitedPostRoll);
   ASSERT_EQ(Stop(), kRcOk);
   std::vector<uint32_t> marks;
   pm.Get_Mark_List(marks);

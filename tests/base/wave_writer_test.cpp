@@ -61,6 +61,48 @@ TEST(WaveWriter, AnOddLengthGetsItsPadByte) {
   EXPECT_EQ(file.substr(40, 4), Bytes().u32(3).str());
 }
 
+TEST(WaveWriter, TheHeaderCarriesTheFormatItIsGiven) {
+  // A device's format (what the line output plays: the rate doubled, or a stereo file
+  // played as it is), and a take's header written again over an open file.
+  struct {
+    WaveFormat format;
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+  } cases[] = {
+      {kRecordingFormat, 1, 22050, 16},
+      {WaveFormat{1, 1, 44100, 88200, 2, 16, 0}, 1, 44100, 16},
+      {WaveFormat{1, 2, 44100, 176400, 4, 16, 0}, 2, 44100, 16},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    WaveOut out;
+    ASSERT_EQ(CreateEmptyWave(dir.file("dev.wav"), out, c.format), 0);
+    ASSERT_EQ(out.file.write("abcd", 4), 4);
+    // Written again at the start of the open file: the same header, the data kept.
+    ASSERT_EQ(WriteWaveHeader(out.file, c.format, out.riff, out.data), HeaderStep::None);
+    EXPECT_EQ(out.file.tell(), 44);
+    ASSERT_EQ(out.file.seek(0, SEEK_END), 48);
+    ASSERT_EQ(FinishWave(out), 0);
+    Bytes want;
+    want.tag("RIFF").u32(40).tag("WAVE").tag("fmt ").u32(16);
+    want.raw(FormatBlock(1, c.channels, c.rate, c.bits).str()).tag("data").u32(4).raw("abcd");
+    EXPECT_EQ(ReadFile(dir.file("dev.wav")), want.str()) << c.rate << " " << c.channels;
+  }
+}
+
+TEST(WaveWriter, AHeaderThatCannotBeWrittenSaysWhichStep) {
+  TempDir dir;
+  WriteFile(dir.file("ro.wav"), "");
+  platform::RiffFile f;
+  ASSERT_EQ(f.open(dir.file("ro.wav"), platform::OpenMode::Read), 0);
+  platform::ChunkInfo riff, data;
+  EXPECT_EQ(WriteWaveHeader(f, kRecordingFormat, riff, data), HeaderStep::Riff);
+  f.close();
+  EXPECT_EQ(WriteWaveHeader(f, kRecordingFormat, riff, data), HeaderStep::Riff) << "a closed file";
+  EXPECT_EQ(ReadFile(dir.file("ro.wav")), "");
+}
+
 TEST(WaveWriter, CreateReportsTheFileLayersError) {
   TempDir dir;
   WaveOut out;

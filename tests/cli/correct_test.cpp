@@ -17,14 +17,12 @@ using testing_support::FormatBlock;
 using testing_support::ReadFile;
 using testing_support::RecordingWav;
 using testing_support::RiffWave;
-using testing_support::RunProgram;
+using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::ToolRun;
 using testing_support::WriteFile;
 
 namespace {
-
-ToolRun Tool(const std::vector<std::string>& args) { return RunProgram(MORIVA_TOOL, args); }
 
 std::vector<int16_t> Noise(size_t n, int amplitude, uint32_t seed) {
   std::vector<int16_t> s(n);
@@ -49,7 +47,7 @@ TEST(ToolCorrect, NeutralSettingsGiveTheInputBack) {
     WriteFile(dir.file("in.wav"), wav);
     std::vector<std::string> args = kNeutral;
     args.insert(args.end(), {dir.file("in.wav"), dir.file("out.wav")});
-    ToolRun r = Tool(args);
+    ToolRun r = RunTool(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, Lines(-96, 0, 0));
     EXPECT_EQ(ReadFile(dir.file("out.wav")), wav) << n << " samples";
@@ -82,7 +80,7 @@ TEST(ToolCorrect, CalibratesFromNoiseAndSpeechAndKeepsTheLength) {
   WriteFile(dir.file("speech.wav"), RecordingWav(speech));
   const std::string in = RecordingWav(speech);
   WriteFile(dir.file("in.wav"), in);
-  ToolRun r = Tool({"correct", "--noise", dir.file("noise.wav"), "--speech", dir.file("speech.wav"),
+  ToolRun r = RunTool({"correct", "--noise", dir.file("noise.wav"), "--speech", dir.file("speech.wav"),
                     dir.file("in.wav"), dir.file("out.wav")});
   ASSERT_EQ(r.status, 0) << r.err;
   // Room noise of 100 (-50.3 dB): the gate threshold is 15 dB above it, 562.
@@ -93,7 +91,7 @@ TEST(ToolCorrect, CalibratesFromNoiseAndSpeechAndKeepsTheLength) {
   EXPECT_NE(out, in);
 
   // Without the speech, only the noise figures change.
-  r = Tool({"correct", "--noise", dir.file("noise.wav"), dir.file("in.wav"), dir.file("out.wav")});
+  r = RunTool({"correct", "--noise", dir.file("noise.wav"), dir.file("in.wav"), dir.file("out.wav")});
   EXPECT_EQ(r.out, Lines(20 * std::log10(562 / 32767.0), 0, 0));
 }
 
@@ -129,7 +127,7 @@ TEST(ToolCorrect, BadInputLeavesNoFileAndAnExistingOutputAsItWas) {
       {{"correct", "--noise", dir.file("text.wav"), in, dir.file("old.wav")}, 1, "code 9"},
   };
   for (const Case& c : cases) {
-    ToolRun r = Tool(c.args);
+    ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[1];
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
@@ -141,7 +139,7 @@ TEST(ToolCorrect, BadInputLeavesNoFileAndAnExistingOutputAsItWas) {
   EXPECT_EQ(files, 4u) << "a temporary file was left behind";
 
   // A successful run replaces the existing output.
-  ToolRun r = Tool({"correct", in, dir.file("old.wav")});
+  ToolRun r = RunTool({"correct", in, dir.file("old.wav")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir.file("old.wav")).size(), ReadFile(in).size());
 }

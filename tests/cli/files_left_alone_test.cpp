@@ -21,8 +21,6 @@ using namespace testing_support;
 
 namespace {
 
-ToolRun Tool(const std::vector<std::string>& args) { return RunProgram(MORIVA_TOOL, args); }
-
 const std::vector<std::string> kNeutral = {"--target", "0", "--gate", "0", "--dynamics", "0",
                                            "--limiter", "0"};
 
@@ -46,7 +44,7 @@ TEST(ToolFiles, AFifoIsRefusedAtOnce) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  ToolRun info = Tool({"info", fifo});
+  ToolRun info = RunTool({"info", fifo});
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.out, "code=8\n");
   EXPECT_EQ(info.err, "ＷａｖｅファイルオープンＮＧ\n");
@@ -57,7 +55,7 @@ TEST(ToolFiles, AFifoIsRefusedAtOnce) {
       {"phrases", fifo},
   };
   for (const auto& args : commands) {
-    ToolRun r = Tool(args);
+    ToolRun r = RunTool(args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_NE(r.err.find("pipe.wav is a FIFO, not a regular file"), std::string::npos) << args[0] << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav"))) << args[0];
@@ -82,8 +80,8 @@ TEST(ToolFiles, AnInputNamedLikeATemporaryFileIsNeverTouched) {
     const std::string in = dir.file(c.in), out = dir.file("out.wav");
     WriteFile(in, wav);
     ToolRun r = std::string(c.command) == "speed"
-                    ? Tool({"speed", "--type", "2", in, out})
-                    : Tool(Joined({"correct"}, Joined(kNeutral, {in, out})));
+                    ? RunTool({"speed", "--type", "2", in, out})
+                    : RunTool(Joined({"correct"}, Joined(kNeutral, {in, out})));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(in), wav);
     EXPECT_EQ(ReadFile(out), wav);
@@ -104,8 +102,8 @@ TEST(ToolFiles, LeftoversOfAKilledRunBesideTheSameOutputAreRemoved) {
     WriteFile(dir.file("target"), "a link's target");
     std::filesystem::create_symlink(dir.file("target"), dir.file(".out.wav.moriva-Link01"));  // kept
     std::filesystem::create_directory(dir.file(".out.wav.moriva-Dir001"));                     // kept
-    ToolRun r = std::string(command) == "speed" ? Tool({"speed", "--type", "2", in, out})
-                                                : Tool(Joined({"correct"}, Joined(kNeutral, {in, out})));
+    ToolRun r = std::string(command) == "speed" ? RunTool({"speed", "--type", "2", in, out})
+                                                : RunTool(Joined({"correct"}, Joined(kNeutral, {in, out})));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file(".out.wav.moriva-Zz9Qq1")));
     EXPECT_EQ(ReadFile(dir.file(".other.wav.moriva-Zz9Qq1")), "another output's");

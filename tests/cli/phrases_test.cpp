@@ -10,14 +10,12 @@
 
 using testing_support::ReadFile;
 using testing_support::RecordingWav;
-using testing_support::RunProgram;
+using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::ToolRun;
 using testing_support::WriteFile;
 
 namespace {
-
-ToolRun Tool(const std::vector<std::string>& args) { return RunProgram(MORIVA_TOOL, args); }
 
 // One character a 0.1 s block: '.' quiet (peak 292), '+' one sample of 293.
 std::string PatternWav(const std::string& pattern) {
@@ -48,13 +46,13 @@ TEST(ToolPhrases, PrintsTheStartOfEveryPhrase) {
     std::vector<std::string> args{"phrases"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(wav);
-    ToolRun r = Tool(args);
+    ToolRun r = RunTool(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
   WriteFile(wav, RecordingWav({}));
-  ToolRun empty = Tool({"phrases", wav});
+  ToolRun empty = RunTool({"phrases", wav});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.file("book.mrk")));
@@ -66,13 +64,13 @@ TEST(ToolPhrases, MarkFileKeepsTheMarksAndTakesTheNewTable) {
   WriteFile(wav, PatternWav("+....+...+"));
   // A stored table of this separation is analysed anew all the same.
   WriteFile(dir.file("Book.mrk"), "22050\r\n4410\r\nphrase information1\r\n0\r\n8820\r\n");
-  ToolRun r = Tool({"phrases", "--mark-file", "--separation", "1", wav});
+  ToolRun r = RunTool({"phrases", "--mark-file", "--separation", "1", wav});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadFile(dir.file("Book.mrk")), "4410\r\n22050\r\nphrase information1\r\n0\r\n0\r\n17640\r\n35280\r\n");
   // Without one it is made.
   WriteFile(dir.file("new.wav"), PatternWav("..+"));
-  ASSERT_EQ(Tool({"phrases", "--mark-file", dir.file("new.wav")}).status, 0);
+  ASSERT_EQ(RunTool({"phrases", "--mark-file", dir.file("new.wav")}).status, 0);
   EXPECT_EQ(ReadFile(dir.file("new.mrk")), "phrase information3\r\n0\r\n4410\r\n");
 }
 
@@ -82,7 +80,7 @@ TEST(ToolPhrases, AMarkFileInErrorIsLeftAlone) {
   for (std::string text : {"88200\r\n-5\r\n", "\xEF\xBB\xBF" "4410\r\n", "4410\r\n1.5\r\n", "bad\r\n",
                            "17641\r\n", "8822\r\n"}) {
     WriteFile(dir.file("book.mrk"), text);
-    ToolRun r = Tool({"phrases", "--mark-file", dir.file("book.wav")});
+    ToolRun r = RunTool({"phrases", "--mark-file", dir.file("book.wav")});
     EXPECT_EQ(r.status, 1) << text;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("マークファイルデータ異常"), std::string::npos) << r.err;
@@ -91,7 +89,7 @@ TEST(ToolPhrases, AMarkFileInErrorIsLeftAlone) {
   }
   // Empty lines and any run of line ends are no entries.
   WriteFile(dir.file("book.mrk"), "4410\r\r\n\r\n\n\rphrase information3\r\n0\r\n");
-  ToolRun r = Tool({"phrases", "--mark-file", dir.file("book.wav")});
+  ToolRun r = RunTool({"phrases", "--mark-file", dir.file("book.wav")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir.file("book.mrk")), "4410\r\nphrase information3\r\n0\r\n0\r\n");
 }
@@ -120,7 +118,7 @@ TEST(ToolPhrases, WrongUseAndUnreadableFiles) {
       {{"phrases", dir.file("cd.wav")}, 1, "not in the recording format"},
   };
   for (auto& c : cases) {
-    ToolRun r = Tool(c.args);
+    ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back();
     EXPECT_EQ(r.out, "") << c.args.back();
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -16,8 +16,7 @@ namespace {
 
 ToolRun Play(const TempDir& dir, std::vector<std::string> args, const char* clock = "manual") {
   args.insert(args.begin(), {"play", "--audio=sim"});
-  return RunProgram(MORIVA_TOOL, args, "",
-                    {std::string("MORIVA_SIM_CLOCK=") + clock, "MORIVA_SIM_OUTPUT=" + dir.file("played.wav")});
+  return RunTool(args, "", {std::string("MORIVA_SIM_CLOCK=") + clock, "MORIVA_SIM_OUTPUT=" + dir.file("played.wav")});
 }
 
 std::vector<int16_t> Played(const TempDir& dir) {
@@ -80,8 +79,8 @@ TEST(ToolPlay, BadRangesAndFilesAreRefused) {
 TEST(ToolPlay, WithoutASoundServerTheHeadphoneMessageIsShown) {
   TempDir dir;
   WriteFile(dir.file("book.wav"), RecordingWav({1, 2, 3, 4}));
-  ToolRun r = RunProgram("/usr/bin/env", {"PULSE_SERVER=unix:" + dir.file("no-server"), MORIVA_TOOL, "play",
-                                          "--audio=pulse", dir.file("book.wav")});
+  ToolRun r = RunTool({"play", "--audio=pulse", dir.file("book.wav")}, "",
+                      {"PULSE_SERVER=unix:" + dir.file("no-server")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("再生デバイスクエリーＮＧ（ヘッドフォンの接続を確認してください）"), std::string::npos) << r.err;
 }

@@ -18,7 +18,7 @@ ToolRun Record(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), {"record", "--audio=sim"});
   std::vector<std::string> env{"MORIVA_SIM_CLOCK=manual"};
   if (!input.empty()) env.push_back("MORIVA_SIM_INPUT=" + input);
-  return RunProgram(MORIVA_TOOL, args, "", env);
+  return RunTool(args, "", env);
 }
 
 TEST(ToolRecord, RecordsTheInputForTheSecondsAskedAndFinishesTheFile) {
@@ -78,8 +78,8 @@ TEST(ToolRecord, ExistingFilesAndBadArgumentsAreLeftAlone) {
 
 TEST(ToolRecord, WithoutASoundServerTheMicrophoneMessageIsShownAndNothingIsCreated) {
   TempDir dir;
-  ToolRun r = RunProgram("/usr/bin/env", {"PULSE_SERVER=unix:" + dir.file("no-server"), MORIVA_TOOL, "record",
-                                          "--audio=pulse", dir.file("t.wav"), "--seconds", "1"});
+  ToolRun r = RunTool({"record", "--audio=pulse", dir.file("t.wav"), "--seconds", "1"}, "",
+                      {"PULSE_SERVER=unix:" + dir.file("no-server")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("録音デバイスクエリーＮＧ（マイクの接続を確認してください）"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("t.wav")));

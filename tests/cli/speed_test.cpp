@@ -14,8 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-ToolRun Tool(const std::vector<std::string>& args) { return RunProgram(MORIVA_TOOL, args); }
-
 std::vector<int16_t> DataOf(const std::string& wav) {
   std::vector<int16_t> s((wav.size() - 44) / 2);
   std::memcpy(s.data(), wav.data() + 44, s.size() * 2);
@@ -28,7 +26,7 @@ TEST(ToolSpeed, EverySpeedIsThePlayersStreamToTheBit) {
   WriteFile(dir.file("in.wav"), RecordingWav(speech));
   for (int type : {1, 3, 4, 5, 6}) {
     const std::string out = dir.file("out" + std::to_string(type) + ".wav");
-    ToolRun r = Tool({"speed", "--type", std::to_string(type), dir.file("in.wav"), out});
+    ToolRun r = RunTool({"speed", "--type", std::to_string(type), dir.file("in.wav"), out});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wav = ReadFile(out);
     EXPECT_EQ(wav.substr(0, 44), RecordingWav(std::vector<int16_t>(DataOf(wav).size())).substr(0, 44));
@@ -41,10 +39,10 @@ TEST(ToolSpeed, NormalSpeedCopiesAndLineOutputDoublesTheRateInTheHeader) {
   TempDir dir;
   const std::vector<int16_t> s = SpeechLike(22050 + 77, 3);
   WriteFile(dir.file("in.wav"), RecordingWav(s));
-  ASSERT_EQ(Tool({"speed", "--type=2", dir.file("in.wav"), dir.file("x1.wav")}).status, 0);
+  ASSERT_EQ(RunTool({"speed", "--type=2", dir.file("in.wav"), dir.file("x1.wav")}).status, 0);
   EXPECT_EQ(ReadFile(dir.file("x1.wav")), RecordingWav(s));
-  ASSERT_EQ(Tool({"speed", "--type=7", dir.file("in.wav"), dir.file("line.wav")}).status, 0);
-  ToolRun info = Tool({"info", dir.file("line.wav")});
+  ASSERT_EQ(RunTool({"speed", "--type=7", dir.file("in.wav"), dir.file("line.wav")}).status, 0);
+  ToolRun info = RunTool({"info", dir.file("line.wav")});
   EXPECT_NE(info.out.find("rate=44100\nbyte_rate=44100\nblock_align=2\n"), std::string::npos) << info.out;
   EXPECT_EQ(DataOf(ReadFile(dir.file("line.wav"))), s);
 }
@@ -54,8 +52,8 @@ TEST(ToolSpeed, AnotherFormatKeepsItsFormat) {
   Bytes body;
   body.chunk("fmt ", FormatBlock(1, 2, 44100, 16)).chunk("data", Bytes().samples(SpeechLike(5000, 1)));
   WriteFile(dir.file("cd.wav"), RiffWave(body));
-  ASSERT_EQ(Tool({"speed", "--type", "2", dir.file("cd.wav"), dir.file("out.wav")}).status, 0);
-  ToolRun info = Tool({"info", dir.file("out.wav")});
+  ASSERT_EQ(RunTool({"speed", "--type", "2", dir.file("cd.wav"), dir.file("out.wav")}).status, 0);
+  ToolRun info = RunTool({"info", dir.file("out.wav")});
   EXPECT_NE(info.out.find("channels=2\nrate=44100\nbyte_rate=176400\nblock_align=4\n"), std::string::npos);
   EXPECT_NE(info.out.find("data_length=10000\n"), std::string::npos);
 }
@@ -63,7 +61,7 @@ TEST(ToolSpeed, AnotherFormatKeepsItsFormat) {
 TEST(ToolSpeed, AnEmptyFileGivesAnEmptyFile) {
   TempDir dir;
   WriteFile(dir.file("in.wav"), RecordingWav({}));
-  ASSERT_EQ(Tool({"speed", "--type", "4", dir.file("in.wav"), dir.file("out.wav")}).status, 0);
+  ASSERT_EQ(RunTool({"speed", "--type", "4", dir.file("in.wav"), dir.file("out.wav")}).status, 0);
   EXPECT_EQ(ReadFile(dir.file("out.wav")), RecordingWav({}));
 }
 
@@ -84,7 +82,7 @@ TEST(ToolSpeed, BadInputLeavesEverythingAsItWas) {
       {{"speed", "--type", "2", dir.file("in.wav"), dir.file("in.wav")}, 1, "is IN.wav"},
   };
   for (auto& c : cases) {
-    ToolRun r = Tool(c.args);
+    ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
@@ -92,7 +90,7 @@ TEST(ToolSpeed, BadInputLeavesEverythingAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.wav.moriva-part")));
   EXPECT_EQ(ReadFile(dir.file("keep.wav")), "precious");
   EXPECT_EQ(ReadFile(dir.file("in.wav")), RecordingWav({1, 2, 3}));
-  ASSERT_EQ(Tool({"speed", "--force", "--type", "2", dir.file("in.wav"), dir.file("keep.wav")}).status, 0);
+  ASSERT_EQ(RunTool({"speed", "--force", "--type", "2", dir.file("in.wav"), dir.file("keep.wav")}).status, 0);
   EXPECT_EQ(ReadFile(dir.file("keep.wav")), RecordingWav({1, 2, 3}));
 }
 

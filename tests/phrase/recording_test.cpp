@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desk.h"
+#include "platform/riff_file.h"
 
 using phrase::kNoPhrase;
 using phrase_testing::Desk;
@@ -52,6 +53,23 @@ TEST(SilenceBeforeStart, CountsTheSilentBlocksOfUpTo3sBeforeTheStart) {
     EXPECT_TRUE(pm.Info().rec_phrase_point.empty());
     d.ExpectNoFailure();
   }
+}
+
+TEST(SilenceBeforeStart, ReadsTheSharedFileWithoutMovingItsPosition) {
+  // The file is the player's: the count must not move the position the player reads
+  // its next buffer from.
+  Desk d;
+  d.OpenWav(PatternSamples(std::string(47, '.') + "+" + std::string(12, '.')));
+  platform::RiffFile* file = nullptr;
+  ASSERT_EQ(d.wave.Get_FileHandle(file), base::kRcOk);
+  ASSERT_NE(file, nullptr);
+  for (int64_t at : {int64_t(44), int64_t(44 + 7 * B + 2), int64_t(44 + 60 * B)}) {
+    ASSERT_EQ(file->seek(at, SEEK_SET), at);
+    EXPECT_EQ(d.onFile.Set_SilentZone_Count(50 * B), base::kRcOk);
+    EXPECT_EQ(d.onFile.Info().silent_block_count, 2u);
+    EXPECT_EQ(file->tell(), at);
+  }
+  d.ExpectNoFailure();
 }
 
 TEST(SilenceBeforeStart, Failures) {

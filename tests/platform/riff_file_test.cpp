@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -207,6 +208,31 @@ TEST(RiffFile, CopyFromMovesBothPositions) {
   EXPECT_EQ(out.copyFrom(in, 100), 3) << "only what the source holds";
   out.close();
   EXPECT_EQ(ReadFile(dir.file("dst")), "ab3456789");
+}
+
+TEST(RiffFile, APositionedReadLeavesThePositionAlone) {
+  TempDir dir;
+  WriteFile(dir.file("f"), "0123456789");
+  platform::RiffFile f;
+  ASSERT_EQ(f.open(dir.file("f"), platform::OpenMode::Read), platform::kRiffOk);
+  ASSERT_EQ(f.seek(2, SEEK_SET), 2);
+  struct {
+    int64_t at;
+    int32_t n;
+    int32_t got;
+    std::string bytes;
+  } cases[] = {{5, 3, 3, "567"}, {8, 4, 2, "89"}, {10, 4, 0, ""}, {0, 0, 0, ""}, {-1, 2, -1, ""}};
+  for (auto& c : cases) {
+    char buffer[8] = {};
+    EXPECT_EQ(f.readAt(c.at, buffer, c.n), c.got) << c.at;
+    EXPECT_EQ(std::string(buffer, size_t(std::max(c.got, 0))), c.bytes) << c.at;
+    EXPECT_EQ(f.tell(), 2) << "the position stays where the owner left it";
+  }
+  char two[2];
+  EXPECT_EQ(f.read(two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "23");
+  f.close();
+  EXPECT_EQ(f.readAt(0, two, 2), -1) << "a closed file reads nothing";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 namespace {
 
+using platform::BesideFile;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 namespace fs = std::filesystem;
@@ -114,6 +115,121 @@ TEST(SafeFile, AFailedReplacementLeavesTheTargetAsItWas) {
   ::chmod(dir.file("ro").c_str(), 0755);
   EXPECT_EQ(ReadFile(path), "old");
   EXPECT_FALSE(fs::exists(dir.file("ro/copy")));
+}
+
+// The names in dir other than those given: what a write left behind.
+std::set<std::string> Others(const testing_support::TempDir& dir, std::set<std::string> known) {
+  std::set<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.path()))
+    if (!known.count(e.path().filename().string())) left.insert(e.path().filename().string());
+  return left;
+}
+
+TEST(BesideFile, TheTargetChangesOnlyAtACommit) {
+  struct Case {
+    const char* what;
+    bool targetThere;
+    BesideFile::Place place;
+    bool commit;
+    bool written;  // the target holds "new" afterwards
+  } cases[] = {
+      {"abandoned", true, BesideFile::Place::Replace, false, false},
+      {"committed over a file", true, BesideFile::Place::Replace, true, true},
+      {"committed where nothing was", false, BesideFile::Place::Replace, true, true},
+      {"kept other: a file there stays", true, BesideFile::Place::KeepOther, true, false},
+      {"kept other: nothing there", false, BesideFile::Place::KeepOther, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const std::string target = dir.file("book.wav");
+    if (c.targetThere) WriteFile(target, "old");
+    bool committed = false;
+    {
+      BesideFile file(target);
+      ASSERT_TRUE(file.isOpen());
+      EXPECT_NE(file.path(), target);
+      ASSERT_TRUE(file.write("new"));
+      EXPECT_EQ(ReadFile(file.path()), "new");
+      if (c.commit) committed = file.commit(true, c.place);
+    }
+    EXPECT_EQ(committed, c.commit && c.written);
+    if (c.written) EXPECT_EQ(ReadFile(target), "new");
+    else if (c.targetThere) EXPECT_EQ(ReadFile(target), "old");
+    else EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Others(dir, {"book.wav"}), std::set<std::string>{}) << "no new file is left beside";
+  }
+}
+
+TEST(BesideFile, AFileWrittenByNameAndTheTargetsPermissionsAreKept) {
+  testing_support::TempDir dir;
+  const std::string target = dir.file("out.wav");
+  WriteFile(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  BesideFile file(target);
+  ASSERT_TRUE(file.keepTargetMode());
+  WriteFile(file.path(), "by name");  // as a writer of its own would
+  BesideFile moved = std::move(file);
+  EXPECT_FALSE(file.isOpen());
+  ASSERT_TRUE(moved.commit());
+  EXPECT_EQ(ReadFile(target), "by name");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  BesideFile copy(dir.file("copy.wav"));
+  EXPECT_FALSE(copy.copyFrom(dir.file("missing")));
+  EXPECT_FALSE(copy.commit()) << "a failed step fails the commit";
+  EXPECT_FALSE(fs::exists(dir.file("copy.wav")));
+  EXPECT_EQ(Others(dir, {"out.wav"}), std::set<std::string>{});
+}
+
+TEST(SafeFile, MovingAsideNeverReplacesAFile) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("s.conf");
+  const std::string aside = path + ".damaged-X";
+  WriteFile(aside, "earlier");
+  WriteFile(aside + "-2", "earlier too");
+  WriteFile(path, "bad");
+  EXPECT_EQ(platform::MoveAside(path, aside), aside + "-3");
+  EXPECT_EQ(ReadFile(aside), "earlier");
+  EXPECT_EQ(ReadFile(aside + "-3"), "bad");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(platform::MoveAside(path, aside), "") << "nothing to move";
+}
+
+TEST(SafeFile, ReadingOpensOnlyRegularFilesAndNeverBlocks) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_LT(platform::OpenForReading(dir.file("fifo"), false), 0) << "refused at once, not waited on";
+  EXPECT_LT(platform::OpenForReading(dir.path(), false), 0);
+  EXPECT_LT(platform::OpenForReading(dir.file("missing"), false), 0);
+  EXPECT_FALSE(fs::exists(dir.file("missing")));
+
+  const int created = platform::OpenForReading(dir.file("new.mrk"), true);
+  ASSERT_GE(created, 0);
+  char byte;
+  EXPECT_EQ(platform::ReadSome(created, &byte, 1), 0);
+  platform::CloseFile(created);
+  EXPECT_EQ(ReadFile(dir.file("new.mrk")), "");
+
+  WriteFile(dir.file("old.mrk"), "kept");
+  const int existing = platform::OpenForReading(dir.file("old.mrk"), true);
+  ASSERT_GE(existing, 0);
+  char text[8];
+  EXPECT_EQ(platform::ReadSome(existing, text, sizeof text), 4);
+  platform::CloseFile(existing);
+  EXPECT_EQ(ReadFile(dir.file("old.mrk")), "kept") << "never truncated";
+}
+
+TEST(SafeFile, AppendsLandWholeAtTheEnd) {
+  testing_support::TempDir dir;
+  const std::string log = dir.file("Error.log");
+  EXPECT_TRUE(platform::AppendToFile(log, "one\r\n"));
+  EXPECT_TRUE(platform::AppendToFile(log, "two\r\n"));
+  EXPECT_EQ(ReadFile(log), "one\r\ntwo\r\n");
+  EXPECT_FALSE(platform::AppendToFile(dir.file("no/folder/Error.log"), "x"));
+  EXPECT_FALSE(platform::AppendToFile(dir.path(), "x")) << "a folder is no log";
 }
 
 TEST(SafeFile, RemovingNeverTouchesALinksTarget) {

@@ -26,8 +26,15 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // An extra entry replaces one of the same name (the first of two would win).
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& extra : env) replaced = replaced || nameOf(extra) == nameOf(entry);
+    if (!replaced) envStore.push_back(entry);
+  }
   envStore.insert(envStore.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());

@@ -1,6 +1,8 @@
 #pragma once
-// Runs moriva-tool (the path the build gives in MORIVA_TOOL) with arguments and an
-// optional stdin text, and collects its exit status, stdout and stderr.
+// Runs a program of the build with arguments, an optional stdin text and extra
+// environment entries ("NAME=value", each in place of the test's own entry of that
+// name), and
+// collects its exit status, stdout and stderr. RunTool runs moriva-tool itself.
 
 #include <string>
 #include <vector>
@@ -15,5 +17,14 @@ struct ToolRun {
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& input = "", const std::vector<std::string>& env = {});
+
+// The test programs that run moriva-tool are built with its path in MORIVA_TOOL
+// (tests/cli/CMakeLists.txt); the others never see this one.
+#ifdef MORIVA_TOOL
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "",
+                       const std::vector<std::string>& env = {}) {
+  return RunProgram(MORIVA_TOOL, args, input, env);
+}
+#endif
 
 }  // namespace testing_support

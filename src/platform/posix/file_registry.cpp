@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/riff_file.h"
+#include "platform/safe_file.h"
 
 namespace platform {
 namespace {
@@ -63,36 +63,16 @@ FileRegistry::FileRegistry(std::string file) : file_(std::move(file)) {
   std::tm tm {};
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string aside = file_ + ".damaged-" + stamp;
-  for (int i = 2; ::access(aside.c_str(), F_OK) == 0 && i < 1000; ++i)
-    aside = file_ + ".damaged-" + stamp + "-" + std::to_string(i);
-  if (::rename(file_.c_str(), aside.c_str()) == 0) setAside_ = aside;
+  setAside_ = MoveAside(file_, file_ + ".damaged-" + stamp);
 }
 
 bool FileRegistry::changed() {
   saved_ = false;
   const std::string folder = FolderOf(file_);
   if (!MakeFolders(folder)) return false;
-  std::string tmp = file_ + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  const std::string text = serialize();
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else done += size_t(w);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), file_.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  SyncFolder(folder);
+  // Written beside the file (mode 0600, as settings are private) and renamed over it.
+  BesideFile file(file_);
+  if (!file.write(serialize()) || !file.commit()) return false;
   saved_ = true;
   return true;
 }

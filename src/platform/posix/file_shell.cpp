@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/riff_file.h"
+#include "platform/safe_file.h"
 
 namespace platform {
 namespace {
@@ -93,71 +94,10 @@ bool FileShell::setReadOnly(const std::string& path, bool readOnly) {
 bool FileShell::copyFile(const std::string& from, const std::string& to, bool failIfExists) {
   if (from.empty() || to.empty()) return false;
   if (failIfExists && exists(to)) return false;
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return false;
-  }
-  std::string tmp = Parent(to) + "/." + BaseName(to) + ".copy-XXXXXX";
-  int out = ::mkstemp(tmp.data());
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  // In the kernel where it can (a reflink on file systems that share extents); by
-  // hand where it cannot.
-  bool kernelCopy = true;
-  for (off_t copied = 0;;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-      kernelCopy = false;
-      break;
-    }
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    copied += n;
-  }
-  static thread_local char buffer[1 << 20];
-  while (!kernelCopy && ok) {
-    ssize_t r = ::read(in, buffer, sizeof buffer);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ok = false;
-    if (r <= 0) break;
-    for (ssize_t done = 0; done < r;) {
-      ssize_t w = ::write(out, buffer + done, size_t(r - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  ok = ok && ::fchmod(out, st.st_mode & 0777) == 0;
-  ok = ok && ::fdatasync(out) == 0;
-  ok = (::close(out) == 0) && ok;
-  ::close(in);
-  if (ok) {
-    if (failIfExists) {
-      // link() refuses an existing target, so a target that appeared meanwhile stays.
-      // File systems without hard links fall back to a checked rename.
-      if (::link(tmp.c_str(), to.c_str()) == 0) {
-        ::unlink(tmp.c_str());
-      } else {
-        ok = errno != EEXIST && !exists(to) && ::rename(tmp.c_str(), to.c_str()) == 0;
-      }
-    } else {
-      ok = ::rename(tmp.c_str(), to.c_str()) == 0;
-    }
-  }
-  if (!ok) ::unlink(tmp.c_str());
-  else SyncFolder(Parent(to));
-  return ok;
+  BesideFile copy(to);
+  uint32_t mode = 0;
+  return copy.copyFrom(from, true, &mode) && copy.setMode(mode & 0777) &&
+         copy.commit(true, failIfExists ? BesideFile::Place::KeepOther : BesideFile::Place::Replace);
 }
 
 bool FileShell::deleteFile(const std::string& path) {

@@ -208,6 +208,22 @@ int32_t RiffFile::read(void* buffer, int32_t n) {
   return int32_t(ReadFully(fd_, buffer, size_t(n)));
 }
 
+int32_t RiffFile::readAt(int64_t offset, void* buffer, int32_t n) const {
+  if (fd_ < 0 || n < 0 || offset < 0) return -1;
+  size_t done = 0;
+  auto* p = static_cast<uint8_t*>(buffer);
+  while (done < size_t(n)) {
+    const ssize_t r = ::pread(fd_, p + done, size_t(n) - done, off_t(offset + int64_t(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  return int32_t(done);
+}
+
 int32_t RiffFile::write(const void* buffer, int32_t n) {
   if (fd_ < 0 || n < 0) return -1;
   if (n == 0) return 0;

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "platform/riff_file.h"
 
@@ -57,13 +60,20 @@ bool CopyAll(int in, int out) {
   }
 }
 
-// Flushes and closes fd, then renames temp over target; removes temp on failure.
-bool Finish(int fd, bool ok, const std::string& temp, const std::string& target, bool flush = true) {
-  ok = ok && (!flush || ::fdatasync(fd) == 0);
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && RenameDurably(temp, target);
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+int OpenRegular(const std::string& path, int flags, bool followLink) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW),
+                0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -152,33 +162,163 @@ int RemoveLeftoversBeside(const std::string& target) {
   return removed;
 }
 
+BesideFile::BesideFile(std::string target) : target_(std::move(target)) {
+  fd_ = CreateBeside(target_, path_);
+}
+
+BesideFile::~BesideFile() { discard(); }
+
+BesideFile::BesideFile(BesideFile&& other) noexcept
+    : target_(std::move(other.target_)), path_(std::move(other.path_)), fd_(other.fd_),
+      failed_(other.failed_) {
+  other.fd_ = -1;
+  other.path_.clear();
+}
+
+BesideFile& BesideFile::operator=(BesideFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    target_ = std::move(other.target_);
+    path_ = std::move(other.path_);
+    fd_ = other.fd_;
+    failed_ = other.failed_;
+    other.fd_ = -1;
+    other.path_.clear();
+  }
+  return *this;
+}
+
+bool BesideFile::write(std::string_view bytes) {
+  const bool ok = fd_ >= 0 && WriteAll(fd_, bytes.data(), bytes.size());
+  failed_ = failed_ || !ok;
+  return ok;
+}
+
+bool BesideFile::copyFrom(const std::string& from, bool followLink, uint32_t* fromMode) {
+  bool ok = false;
+  if (fd_ >= 0) {
+    const int in = OpenRegular(from, O_RDONLY, followLink);
+    if (in >= 0) {
+      struct stat st {};
+      ok = ::fstat(in, &st) == 0 && CopyAll(in, fd_);
+      if (ok && fromMode) *fromMode = uint32_t(st.st_mode & 07777);
+      ::close(in);
+    }
+  }
+  failed_ = failed_ || !ok;
+  return ok;
+}
+
+bool BesideFile::setMode(uint32_t mode) {
+  const bool ok = fd_ >= 0 && ::fchmod(fd_, mode_t(mode & 07777)) == 0;
+  failed_ = failed_ || !ok;
+  return ok;
+}
+
+bool BesideFile::keepTargetMode() {
+  if (struct stat st {}; ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return setMode(uint32_t(st.st_mode & 07777));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return setMode(uint32_t(0666 & ~mask));
+}
+
+bool BesideFile::commit(bool flush, Place place) {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && (!flush || ::fdatasync(fd_) == 0);
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok && place == Place::Replace) {
+    ok = RenameDurably(path_, target_);
+  } else if (ok) {
+    // link() refuses an existing target, so one that appeared meanwhile stays; file
+    // systems without hard links fall back to a rename checked just before.
+    if (::link(path_.c_str(), target_.c_str()) == 0) {
+      ::unlink(path_.c_str());
+      SyncFolder(Folder(target_));
+    } else {
+      ok = errno != EEXIST && KindOf(target_) == EntryKind::None && RenameDurably(path_, target_);
+    }
+  }
+  if (!ok) ::unlink(path_.c_str());
+  path_.clear();
+  return ok;
+}
+
+void BesideFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
 bool ReplaceWithBytes(const std::string& path, std::string_view bytes) {
-  std::string temp;
-  const int fd = CreateBeside(path, temp);
-  if (fd < 0) return false;
-  return Finish(fd, WriteAll(fd, bytes.data(), bytes.size()), temp, path);
+  BesideFile file(path);
+  return file.write(bytes) && file.commit();
 }
 
 bool CopyReplace(const std::string& from, const std::string& to, bool flush) {
-  int in;
-  do {
-    in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  } while (in < 0 && errno == EINTR);
-  if (in < 0) return false;
+  BesideFile file(to);
+  uint32_t mode = 0;
+  return file.copyFrom(from, false, &mode) && file.setMode(mode & 0666) && file.commit(flush);
+}
+
+bool MayReplace(const std::string& path) {
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return false;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;  // a dangling link is replaced
+  return S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+}
+
+std::string MoveAside(const std::string& path, const std::string& aside) {
+  for (int n = 1; n <= 100; ++n) {
+    const std::string target = n == 1 ? aside : aside + "-" + std::to_string(n);
+    // renameat2 with RENAME_NOREPLACE never replaces a file that appeared meanwhile;
+    // where the file system cannot do that, a hard link followed by the unlink can't.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      SyncFolder(Folder(target));
+      return target;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      if (::unlink(path.c_str()) == 0) {
+        SyncFolder(Folder(target));
+        return target;
+      }
+      ::unlink(target.c_str());
+      return "";
+    }
+    if (errno != EEXIST) return "";
   }
-  std::string temp;
-  const int out = CreateBeside(to, temp);
-  if (out < 0) {
-    ::close(in);
-    return false;
+  return "";
+}
+
+int OpenForReading(const std::string& path, bool createMissing) {
+  // Links are followed here, as any reader would; only the kind of file is checked.
+  return OpenRegular(path, O_RDONLY | (createMissing ? O_CREAT : 0), true);
+}
+
+long ReadSome(int fd, void* buffer, unsigned long n) {
+  for (;;) {
+    const ssize_t r = ::read(fd, buffer, n);
+    if (r < 0 && errno == EINTR) continue;
+    return long(r);
   }
-  const bool copied = CopyAll(in, out) && ::fchmod(out, st.st_mode & 0666) == 0;
-  ::close(in);
-  return Finish(out, copied, temp, to, flush);
+}
+
+void CloseFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  // O_APPEND makes each write land whole at the end, even with two writers.
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  return ::close(fd) == 0 && ok;
 }
 
 bool RenameDurably(const std::string& from, const std::string& to) {

@@ -23,12 +23,14 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/audio_system.h"
+#include "platform/sample_source.h"
 #include "platform/sim/sim_mixer.h"
 
 namespace platform {
