@@ -7,6 +7,7 @@
 #include "base/wave_file_view.h"
 #include "platform/prompter.h"
 #include "platform/sim/pcm_file_source.h"
+#include "platform/sim/sim_audio_system.h"
 
 namespace app {
 namespace {
@@ -51,7 +52,10 @@ AudioChoice AudioChoice::Make(const std::string& backend, base::c_error_log& log
       return choice;
     }
   }
-  options.simRealTime = true;
+  platform::SimAudioSystem::Options sim;
+  sim.realTime = true;
+  sim.keepPlayed = false;
+  sim.log = options.log;
   if (const char* input = std::getenv("MORIVA_SIM_INPUT"); input && *input) {
     SilentPrompter quiet;
     base::c_reporter reporter(log, quiet);
@@ -63,9 +67,9 @@ AudioChoice AudioChoice::Make(const std::string& backend, base::c_error_log& log
                      ": not a WAV file in the recording format (PCM mono 22050 Hz 16-bit)";
       return choice;
     }
-    options.simInput = source;
+    sim.input = source;
   }
-  choice.audio = platform::AudioSystem::create("sim", options);
+  choice.audio = std::make_unique<platform::SimAudioSystem>(std::move(sim));
   choice.simulated = true;
   if (!choice.audio) choice.error = "the simulated devices cannot be made";
   return choice;

@@ -4,12 +4,17 @@
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
 // The accessible face of a CDisplayLabel: static text named by its role, with the
-// shown text as its value.
-class DisplayAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+// shown text as its value and as its (read-only) text, which is what screen readers
+// read of a label.
+class DisplayAccessible final : public QAccessibleWidget,
+                                public QAccessibleValueInterface,
+                                public QAccessibleTextInterface {
  public:
   explicit DisplayAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
 
@@ -24,7 +29,33 @@ class DisplayAccessible final : public QAccessibleWidget, public QAccessibleValu
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
+  }
+
+  // QAccessibleTextInterface: the shown text, without selection or cursor.
+  QString shown() const { return static_cast<QLabel*>(widget())->text(); }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString t = shown();
+    start = std::clamp(start, 0, int(t.size()));
+    end = end < 0 ? int(t.size()) : std::clamp(end, start, int(t.size()));
+    return t.mid(start, end - start);
+  }
+  int characterCount() const override { return int(shown().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = 0;
+    *end = offset < 0 ? 0 : characterCount();
+    return {};
   }
   QVariant currentValue() const override { return static_cast<QLabel*>(widget())->text(); }
   void setCurrentValue(const QVariant&) override {}
@@ -48,9 +79,12 @@ CDisplayLabel::CDisplayLabel(const QString& role, const QString& text, QWidget* 
 
 void CDisplayLabel::setDisplayText(const QString& text) {
   if (text == this->text()) return;
+  const QString old = this->text();
   setText(text);
-  QAccessibleValueChangeEvent event(this, text);
-  QAccessible::updateAccessibility(&event);
+  QAccessibleValueChangeEvent value(this, text);
+  QAccessible::updateAccessibility(&value);
+  QAccessibleTextUpdateEvent update(this, 0, old, text);
+  QAccessible::updateAccessibility(&update);
 }
 
 void CDisplayLabel::InstallAccessibility() {

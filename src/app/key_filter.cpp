@@ -22,6 +22,10 @@ bool CKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     frame_.view().KeyReleased(key);
     return false;
   }
+  // While a progress window has disabled the frame, or a message box or dialog is
+  // up, the desk takes no keys: the disabled window drops them as Qt does, and no
+  // command starts inside a long operation or behind a question.
+  if (!frame_.isEnabled() || QApplication::activeModalWidget()) return false;
   return frame_.view().PreTranslateKey(key);
 }
 

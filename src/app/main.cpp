@@ -2,8 +2,13 @@
 // chooses the audio devices and the platform services, makes the engine, the main
 // frame and its view, and runs the event loop. `moriva BOOK.wav BYTES` opens that
 // file at that position (in the running copy, when there is one).
+//
+// MORIVA_FIRST_FRAME_REPORT=1 (for bench/bench_studio): once the first frame of the
+// desk is painted, print "first_frame rss_kb=N" on stdout and close the window as the
+// user would.
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -11,8 +16,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <fstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -74,6 +82,37 @@ void OnSignal(int) {
   char c = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
+
+// Resident memory of this process in kB (0 when /proc cannot tell).
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// Reports the first painted frame of a widget (after its paint has run), then
+// closes the window.
+class FirstFrameReport final : public QObject {
+ public:
+  explicit FirstFrameReport(QWidget& window) : window_(window) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !reported_) {
+      reported_ = true;
+      QMetaObject::invokeMethod(this, [this] {
+        std::printf("first_frame rss_kb=%ld\n", ResidentKb());
+        std::fflush(stdout);
+        window_.close();
+      }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  bool reported_ = false;
+};
 
 }  // namespace
 
@@ -164,6 +203,11 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
   }
 
+  std::unique_ptr<FirstFrameReport> firstFrame;
+  if (const char* r = std::getenv("MORIVA_FIRST_FRAME_REPORT"); r && std::string(r) == "1") {
+    firstFrame = std::make_unique<FirstFrameReport>(frame);
+    frame.view().installEventFilter(firstFrame.get());
+  }
   frame.view().StartUp(open.path, open.point);
   frame.show();
   int status = application.exec();

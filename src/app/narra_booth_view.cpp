@@ -9,9 +9,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 #include "app/main_frame.h"
 #include "app/qt_event_sink.h"
 #include "app/ui/status_panel.h"
+#include "phrase/ui/waveform_ctrl.h"
 #include "audio/audio_engine.h"
 #include "base/reporter.h"
 #include "platform/shell.h"
@@ -56,6 +59,7 @@ CNarra_BoothView::CNarra_BoothView(CMainFrame& frame, const ViewServices& servic
     LeaveHandler();
   });
   ConnectControls();
+  ConnectWaveform();
   LayoutControls();
   ClearFileState();
 }
@@ -138,6 +142,8 @@ void CNarra_BoothView::StartUp(const std::string& openPath, uint32_t openPoint) 
     return;
   }
   m_EngineUp = true;
+  // The view hears what the engine did (the undo checkpoint, phrases, run ends).
+  manager.SetListener(this);
   // 7.
   SetUpTrackbars();
   // 8.
@@ -266,6 +272,7 @@ void CNarra_BoothView::ShutDown() {
   if (!m_StartedUp || m_ShutDown) return;
   m_ShutDown = true;
   m_WindTimer->stop();
+  if (m_CheckpointDialog) m_CheckpointDialog->close();  // the transport's undo checkpoint
   if (m_EngineUp) {
     // 2. A set OUT with the limited overwrite off keeps its run to itself.
     if (m_OutPhraseNo == 0xFFFF || m_OutToEnd) OnStopButton();
@@ -273,6 +280,7 @@ void CNarra_BoothView::ShutDown() {
     std::string path;
     m_Engine.manager.Get_FilePath(path);
     m_Engine.manager.Term();
+    m_Engine.manager.SetListener(nullptr);
     // 4. Undo checkpoints do not outlive the run.
     if (path.size() > 4) DeleteSideFiles(path.substr(0, path.size() - 4));
   }
@@ -291,14 +299,24 @@ QString Hms(int seconds, const char* suffix) {
 }
 }  // namespace
 
-void CNarra_BoothView::ShowTime(int noWave, int /*cursorFlag*/) {
+void CNarra_BoothView::ShowTime(int noWave, int cursorFlag) {
   SetDisplayText(id::kTotalTime, m_TotalSec < 0 ? QStringLiteral("-:--:--") : Hms(m_TotalSec, ""));
   SetDisplayText(id::kNowTime, m_NowSec < 0 ? QStringLiteral("-:--:--/") : Hms(m_NowSec, "/"));
   if (m_NowSec >= 0 && noWave == 0) {
     m_NowTenth = m_NowSec * 10;
-    // The waveform cursor and its scroll bar follow here once the waveform control
-    // is part of the desk; the plain area has neither.
-    if (m_RecScrollPos != 0) m_RecScrollPos = 0;
+    // The waveform cursor and its scroll bar follow the position.
+    auto* scroll = static_cast<QScrollBar*>(control(id::kWaveScroll));
+    if (m_WaveView == 1 && m_BytesPerSec >= 10)
+      waveform()->SetCursor(int(m_NowPoint / (m_BytesPerSec / 10)), cursorFlag);
+    QSignalBlocker block(scroll);
+    if (m_RecScrollPos != 0) {
+      const int to = std::min(m_RecScrollPos, scroll->maximum());
+      waveform()->SetScroll(to);
+      scroll->setValue(to);
+      m_RecScrollPos = 0;
+    } else {
+      scroll->setValue(waveform()->GetScroll());
+    }
   }
 }
 
@@ -336,6 +354,7 @@ void CNarra_BoothView::ClearFileState() {
   SetDisplayText(id::kInNo, QStringLiteral("-"));
   SetDisplayText(id::kOutNo, QStringLiteral("-"));
   ApplyColours();
+  DropWaveform();
   ShowTime(0, 0);
   SetStatusMode(0);
 }
@@ -476,21 +495,32 @@ bool CNarra_BoothView::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void CNarra_BoothView::contextMenuEvent(QContextMenuEvent* e) {
-  // Context menu 178 belongs to the range edits on the waveform selection.
-  e->ignore();
+  // Context menu 178 of the range edits on the waveform selection: a second of audio
+  // or more, the waveform shown, the click in the waveform area, the desk stopped.
+  const int y = e->pos().y();
+  if (m_TotalSec <= 0 || m_WaveView != 1 || y < 160 || y > 330 || m_Flag_Stop != 1) {
+    e->ignore();
+    return;
+  }
+  std::unique_ptr<QMenu> menu(phrase::CWaveformCtrl::CreateContextMenu(this));
+  if (QAction* chosen = menu->exec(e->globalPos())) OnCommand(chosen->data().toInt());
 }
 
 // EngineListener ----------------------------------------------------------------------
 
 void CNarra_BoothView::PhrasesChanged() {
   if (!fileOpen() || m_EndPoint == 0) return;
+  // During an update the position may lie past the new end; the desk looks the
+  // phrase up again once the update has returned.
+  const bool inData = m_NowPoint <= m_Engine.player.Get_DataLength();
   uint16_t no = 0xFFFF;
   int32_t mark = 0;
-  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) == base::kRcOk && no != 0xFFFF) {
+  if (inData && m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) == base::kRcOk && no != 0xFFFF) {
     m_NowPhraseNo = no;
     m_NowPhraseMark = mark;
     ShowPhraseNo();
   }
+  FeedWaveformLists();
 }
 
 void CNarra_BoothView::RunEnded(base::ResultCode /*why*/) {

@@ -23,6 +23,7 @@
 #include "audio/engine_listener.h"
 #include "audio/mixer_control.h"
 #include "platform/device_event.h"
+#include "platform/progress.h"
 
 class QTimer;
 class QKeyEvent;
@@ -35,6 +36,9 @@ class c_audio_engine;
 }
 namespace base {
 class c_reporter;
+}
+namespace phrase {
+class CWaveformCtrl;
 }
 namespace platform {
 class AudioSystem;
@@ -178,6 +182,53 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   int m_StatusMode = 0;  // what the status panel shows (its mode)
   bool m_DHeld = false;  // the D key is down
 
+  // Transport: recording and undo (narra_booth_view_transport.cpp,
+  // narra_booth_view_undo.cpp). ------------------------------------------------------
+  // The record mode of the IN/OUT selection and the OUT flag.
+  int GetRecMode() const;
+  // 1 when a recording may start (the calibration state and OUT before the phrase).
+  int CheckRecStart();
+  // Starts or resumes a recording; RecStartDirect starts one at once from the stopped
+  // desk (the REC key with D held). 1 on success.
+  int RecStart();
+  int RecStartDirect();
+  // Ends a recording run: the file update, the displays, IN and OUT cleared. 1 on success.
+  int RecordEnd();
+  // Copies the book and mark files aside before a cut or range edit (toWorking 1: the
+  // working copies); 1 on success, 0 (shown) when a copy could not be made.
+  int Make_Undo_Copies(int toWorking);
+  // Shows the undo checkpoint for m_CheckpointMs on a timer (the desk stays disabled).
+  void ShowUndoCheckpoint();
+  bool checkpointShown() const;
+  int m_NoVoice = 0;             // lead-in tenths stored as silence (filter settings)
+  bool m_NoiseMeasured = false;  // a noise measurement has completed since start-up
+  int m_CheckpointMs = 1000;     // how long the undo checkpoint is shown
+  int m_InputLevel = -100, m_OutputLevel = -100;  // what the two level meters show
+  // --------------------------------------------------------------------------------
+
+  // The waveform (CWaveformCtrl, control 1115) and its scroll bar 1116
+  // (narra_booth_view_waveform.cpp). ------------------------------------------------
+  phrase::CWaveformCtrl* waveform() const;
+  // Loads the open file into the waveform when it is shown, hands it the phrase and
+  // mark table, sizes the scroll bar and puts the cursor at m_NowPoint; keepView keeps
+  // the cursor and scroll position instead. Without a file, or hidden: DropWaveform.
+  void ReloadWaveform(bool keepView = false);
+  // No waveform: the control cleared, the scroll bar's range 0 to 0.
+  void DropWaveform();
+  // Hands the phrase manager's phrase and mark table to the waveform (when shown).
+  void FeedWaveformLists();
+  // An arrow key: one step of the waveform cursor (extend: the selection follows).
+  // False when the desk does not take it (no waveform, no file, not stopped).
+  bool StepWaveform(bool right, bool extend);
+  // EngineListener: the book file was replaced (an update, an undo). The waveform
+  // reloads once the handler that caused it has returned and the desk holds the new
+  // length (unless that handler reloaded it), keeping its scroll position where the
+  // cursor allows.
+  void BookReplaced(const std::string& path, uint32_t changedFrom, uint32_t changedTo) override;
+  bool m_WaveReloadQueued = false;
+  int m_WaveLoads = 0;  // ReloadWaveform calls so far
+  // --------------------------------------------------------------------------------
+
   bool busy() const { return m_Flag_Run || m_Flag_Rec || m_Flag_Ff || m_Flag_Rew; }
   bool fileOpen() const { return !m_FileName.empty(); }
   bool windTimerActive() const;
@@ -194,6 +245,7 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   // EngineListener (engine thread = this thread).
   void PhrasesChanged() override;
   void RunEnded(base::ResultCode why) override;
+  void CheckpointMade() override;  // the transport shows it (narra_booth_view_undo.cpp)
 
   // Layout and look (narra_booth_view_layout.cpp).
   void CreateControls();
@@ -210,6 +262,8 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   void ShowWaveArea();
   void SetStatusMode(int mode, int speed = -1);
   void ConnectControls();
+  void ConnectWaveform();  // the waveform's notification and its scroll bar
+  void SizeWaveScroll();   // the scroll bar's range from the waveform's width
 
   // Start-up steps.
   void RestoreSettings();
@@ -232,6 +286,10 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   int WindowProc_Playing(const platform::DeviceEvent& event);
   int WindowProc_Recording(const platform::DeviceEvent& event);
   int PlayEnd();
+  // The transport's display helpers: the meters, the phrase display after a change.
+  void SetMeterLevels(int inputDb, int outputDb);
+  bool ReloadAfterChange();
+  void ClearInOut();
   void StartWind(bool forward);
   void SetPosition(uint32_t point);
 
@@ -242,6 +300,25 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   void OnPhraseView();
   void OnMarkView();
   void NotBuiltYet(int commandId);
+
+  // The phrase commands' own (narra_booth_view_phrases.cpp).
+  void OnMarkSearch();             // 32794: MARK-search on or off
+  void OnMarkStep(bool back);      // 32800, 32799: previous / next marked phrase
+  void OnClearAllMarks();          // 32807
+  void OnRecallLastEdit();         // 32788
+  void OnCutPhrases();             // 32789: IN up to OUT, or IN to the end
+  void StepPhrase(bool back);      // BACK and NEXT
+  bool PhraseRuleA() const;        // the edit menu items: a file, editable, not busy
+  bool PhraseRuleB() const;        // the split menu item
+  bool MarkSearchOn() const;
+  void ShowInOutNo();              // 1027 and 1028 from IN and OUT, with OUT's colour
+  void StoreInOut();               // IN and OUT to the phrase manager while stopped
+  void MoveToPoint(uint32_t point);  // position, time and phrase number
+  // The waveform control's part: its selection, the phrase table and the marks it
+  // shows, its redraw.
+  void WaveformClearSelection();
+  void WaveformTakePhrases(bool redraw);
+  void WaveformTakeMarks(bool redraw);
 
   // Keyboard (narra_booth_view_keys.cpp).
   bool RunKey(int key, bool shift, bool inFileList);
@@ -267,6 +344,9 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   bool m_Fatal = false;
   bool m_PlayLineOk = false, m_MicLineOk = false;
   bool m_EngineUp = false, m_FilterOpen = false;
+  // The transport's undo checkpoint window and its timer.
+  std::unique_ptr<platform::Progress> m_CheckpointDialog;
+  QTimer* m_CheckpointTimer = nullptr;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/narra_booth_view.h"
 #include "audio/audio_engine.h"
 #include "base/reporter.h"
+#include "phrase/ui/waveform_ctrl.h"
 
 namespace app {
 namespace {
@@ -41,6 +42,13 @@ void CNarra_BoothView::OnCommand(int c) {
       case 32810: OnWaveView(); break;
       case 32813: OnPhraseView(); break;
       case 32814: OnMarkView(); break;
+      // The phrase commands.
+      case 32794: OnMarkSearch(); break;
+      case 32800: OnMarkStep(true); break;
+      case 32799: OnMarkStep(false); break;
+      case 32807: OnClearAllMarks(); break;
+      case 32788: OnRecallLastEdit(); break;
+      case 32789: OnCutPhrases(); break;
       case 32809: OnSplitPhrase(); break;
       case 32790: m_Frame.ShowHelp(); break;
       case 57664: m_Frame.ShowAbout(); break;
@@ -66,8 +74,13 @@ bool CNarra_BoothView::CommandEnabled(int c) const {
     case 32810: return !busy() && !paused;
     case 32813: case 32814: return m_WaveView == 1 && !busy() && !paused;
     case 32790: case 57664: case 57665: return true;
-    // The phrase commands, range edits and proofreading screens have rules of their
-    // own that come with their handlers; until then they are off.
+    // The phrase commands.
+    case 32794: return enabled(id::kMarkSearch);
+    case 32800: case 32799: return enabled(id::kMarkSearch) && enabled(id::kBack);
+    case 32807: case 32788: case 32789: return PhraseRuleA();
+    case 32809: return PhraseRuleB();
+    // The range edits and proofreading screens have rules of their own that come
+    // with their handlers; until then they are off.
     default: return false;
   }
 }
@@ -150,12 +163,21 @@ void CNarra_BoothView::OnSection(int code) {
 
 void CNarra_BoothView::OnWaveView() {
   m_WaveView = m_WaveView == 1 ? 0 : 1;
-  // The waveform control loads and drops its data here once it is part of the desk.
+  ReloadWaveform();  // hidden: the waveform drops its data
   ApplyWindowSize(m_WindowSize);
   LayoutControls();
 }
 
-void CNarra_BoothView::OnPhraseView() { m_PhraseView = m_PhraseView == 1 ? 0 : 1; }
-void CNarra_BoothView::OnMarkView() { m_MarkView = m_MarkView == 1 ? 0 : 1; }
+void CNarra_BoothView::OnPhraseView() {
+  m_PhraseView = m_PhraseView == 1 ? 0 : 1;
+  waveform()->SetPhraseView(m_PhraseView == 1);
+  if (m_WaveView == 1 && fileOpen()) ReloadWaveform(true);
+}
+
+void CNarra_BoothView::OnMarkView() {
+  m_MarkView = m_MarkView == 1 ? 0 : 1;
+  waveform()->SetMarkView(m_MarkView == 1);
+  FeedWaveformLists();
+}
 
 }  // namespace app

@@ -216,6 +216,7 @@ bool CNarra_BoothView::OpenSelectedFile() {
     FatalErrorExit();
     return false;
   }
+  ReloadWaveform();
   ApplyColours();
   SetStatusMode(StatusPanel::kStopped);
   setFocus();

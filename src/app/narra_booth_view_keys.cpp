@@ -81,7 +81,8 @@ bool CNarra_BoothView::RunKey(int key, bool shift, bool inFileList) {
         if (m_InPhraseNo != 0xFFFF && m_OutPhraseNo == 0xFFFF) return true;
         EnterHandler();
         OnStopButton();
-        // The direct start of a recording comes with the recording desk.
+        if (m_Flag_Stop == 1 && CheckRecStart() == 1 && RecStartDirect() != 1) FatalErrorExit();
+        if (QWidget* rec = control(id::kRec)) rec->setFocus(Qt::ShortcutFocusReason);
         LeaveHandler();
         return true;
       }

@@ -16,6 +16,7 @@
 #include "app/display_label.h"
 #include "app/main_frame.h"
 #include "app/narra_booth_view.h"
+#include "phrase/ui/waveform_ctrl.h"
 
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
 
@@ -222,12 +223,13 @@ void CNarra_BoothView::CreateControls() {
   add(id::kStatusPanel, Placeholder(this, "状態表示", true));
   add(id::kInputMeter, Placeholder(this, "入力レベル", true));
   add(id::kOutputMeter, Placeholder(this, "出力レベル", true));
-  // The waveform, its ruler and scroll bar; the waveform widget replaces the plain
-  // area when it exists.
+  // The waveform, its ruler and scroll bar (line steps of 1 s, pages of 60 s).
   add(id::kRuler, Placeholder(this, "レベル目盛", false));
-  add(id::kWaveform, Placeholder(this, "音声波形", true));
+  add(id::kWaveform, new phrase::CWaveformCtrl(this));
   auto* scroll = new QScrollBar(Qt::Horizontal, this);
   scroll->setRange(0, 0);
+  scroll->setSingleStep(10);
+  scroll->setPageStep(600);
   scroll->setAccessibleName(QString::fromUtf8("波形スクロール"));
   add(id::kWaveScroll, scroll);
 
@@ -382,7 +384,7 @@ void CNarra_BoothView::SetEnabled(int i, bool on) {
 }
 
 void CNarra_BoothView::SetWaveformMouse(bool on) {
-  if (QWidget* w = control(id::kWaveform)) w->setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+  if (phrase::CWaveformCtrl* w = waveform()) w->SetMouseEnabled(on);
 }
 
 void CNarra_BoothView::ShowSpeedText() {

@@ -11,12 +11,12 @@
 // One object serves one operation at a time; destroying it closes an open window.
 // GUI thread only.
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 
 #include "platform/progress.h"
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 class QWidget;

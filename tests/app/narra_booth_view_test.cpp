@@ -423,7 +423,7 @@ class NarraBoothViewTest : public QObject {
     // A speed change on a stopped desk goes to the engine and the label.
     desk.view().OnCommand(32778);
     QCOMPARE(desk.view().m_Speed, 4);
-    QCOMPARE(desk.engine.manager.m_SpeedType, 4);
+    QCOMPARE(desk.engine.manager.SpeedType(), 4);
     QCOMPARE(static_cast<QLabel*>(desk.c(1055))->text(), QString::fromUtf8("スピード  x1.50"));
   }
 
