@@ -16,8 +16,11 @@ bool CNarra_BoothView::PreTranslateKey(QKeyEvent* e) {
   if (key == Qt::Key_D && !e->isAutoRepeat()) m_DHeld = true;
   // Keys with Alt belong to the menu bar's mnemonics, not to the desk.
   if (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
-  // Left and Right move the waveform cursor once the waveform control holds a
-  // waveform; the plain waveform area holds none, so they go on as other keys.
+  // Left and Right move the waveform cursor (Shift: extend the selection) while the
+  // waveform holds a file and the desk is stopped; otherwise they go on as other keys.
+  if ((key == Qt::Key_Left || key == Qt::Key_Right) &&
+      StepWaveform(key == Qt::Key_Right, (e->modifiers() & Qt::ShiftModifier) != 0))
+    return true;
   if (e->isAutoRepeat()) {
     switch (key) {
       case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Left: case Qt::Key_Right:

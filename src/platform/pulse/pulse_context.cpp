@@ -111,13 +111,13 @@ bool PulseContext::defaultDevices(std::string& sink, std::string& source) {
   pa_operation* op = pa_context_get_server_info(
       context_,
       [](pa_context*, const pa_server_info* i, void* p) {
-        auto* info = static_cast<ServerInfo*>(p);
+        auto* out = static_cast<ServerInfo*>(p);
         if (i) {
-          info->sink = i->default_sink_name ? i->default_sink_name : "";
-          info->source = i->default_source_name ? i->default_source_name : "";
-          info->answered = true;
+          out->sink = i->default_sink_name ? i->default_sink_name : "";
+          out->source = i->default_source_name ? i->default_source_name : "";
+          out->answered = true;
         }
-        info->self->signal();
+        out->self->signal();
       },
       &info);
   if (!wait(op) || !info.answered) return false;
