@@ -17,7 +17,7 @@ if [[ "${CI:-}" == true ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORIVA_WERROR=ON \
     -DMORIVA_SANITIZE=ON >/dev/null
   cmake --build build-asan
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
   echo "== device and manager tests with ThreadSanitizer (build-tsan)"
   # The device backends post from their own threads; the engine runs on one.

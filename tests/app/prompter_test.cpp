@@ -27,11 +27,10 @@ struct Seen {
 
 // Answers the next message box with what act() does, recording what it showed.
 void AnswerNextBox(Seen& seen, std::function<void(QMessageBox*)> act) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [&seen, act, poll] {
+  QTimer::singleShot(0, [&seen, act] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) {
-      QTimer::singleShot(5, *poll);
+      QTimer::singleShot(5, [&seen, act] { AnswerNextBox(seen, act); });
       return;
     }
     seen.found = true;
@@ -42,8 +41,7 @@ void AnswerNextBox(Seen& seen, std::function<void(QMessageBox*)> act) {
     seen.text = box->text();
     seen.modal = box->isModal();
     act(box);
-  };
-  QTimer::singleShot(0, *poll);
+  });
 }
 
 void Press(QMessageBox* box, QMessageBox::StandardButton b) { box->button(b)->click(); }
