@@ -24,10 +24,6 @@ using namespace base;
 using platform::EntryKind;
 using platform::KindOf;
 
-namespace {
-constexpr const char* kClass = "c_wave_audio_manage";
-}  // namespace
-
 ResultCode c_wave_audio_manage::Get_TakePath(std::string& path) { return m_Update.Get_TakePath(path); }
 
 ResultCode c_wave_audio_manage::Make_Backup(const std::string& path) {
