@@ -28,6 +28,7 @@ constexpr const char* kClass = "c_book_file_update";
 constexpr const char* kModule = "File_UpDate";
 constexpr uint32_t kCopyBlock = 102400;  // progress is counted in these
 constexpr uint32_t kCopyBlocksAtOnce = 16;
+constexpr uint32_t kFilterBlocksAtOnce = 64;  // 6.4 s of audio through the filter per read
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -233,7 +234,7 @@ ResultCode c_book_file_update::Make_Backup(const std::string& path, const std::s
   std::string target;
   // The book file itself, whatever its suffix ("b.wave" too), gets the working backup.
   if (BookFiles::HasWavSuffix(path) || (!book.empty() && path == book)) target = path + ".wkbk";
-  else if (EndsWith(path, ".mrk")) target = path + ".bak";
+  else if (EndsWith(path, ".mrk") || EndsWith(path, ".prof")) target = path + ".bak";
   else if (EndsWith(path, "wkbk")) target = path.substr(0, path.size() - 5) + ".bak";
   else return m_Reporter.Box(kRcFilePath);
   if (KindOf(path) != EntryKind::Regular) {
@@ -316,7 +317,9 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
     return failed(Fail(kModule, "パラメタ異常", kRcParameter));
 
   m_Transport.SetPhase(kStateStopped);
-  const uint64_t work = uint64_t(a) + u.takeLength + (dataLength > b ? dataLength - b : 0);
+  // Bytes the rebuild writes: the book before a, the take or the filtered range, the rest.
+  const uint64_t kept = mode == kModeFilterRange ? uint64_t(b - a) : u.takeLength;
+  const uint64_t work = uint64_t(a) + kept + (dataLength > b ? dataLength - b : 0);
   m_Progress.create();
   progressShown = true;
   m_Progress.setCaption("ファイル更新中...");
@@ -331,6 +334,7 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
     UpdateStep("undo backups");
     WriteMarks(u.book);
     Make_Backup(files.mark(), u.book);
+    Make_Backup(files.prof(), u.book);  // the notes as they were (none: no backup)
     MoveBackup(files.working(), files.undo());
     // The table of the new book, and its mark file on disk beside the work file
     // before the work file becomes the book: a crash at any moment leaves either the
@@ -371,6 +375,7 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
     UpdateStep("undo backups");
     WriteMarks(u.book);
     Make_Backup(files.mark(), u.book);
+    Make_Backup(files.prof(), u.book);
     if (m_Phrase.Update_Phrase_info(a, b, u.takeLength, mode, shift) != kRcOk) {
       m_Progress.close();
       return kRcFailed;
@@ -459,20 +464,27 @@ ResultCode c_book_file_update::Rebuild(const BookUpdate& u, uint32_t takeLength)
   if (mode == kModeFilterRange) {
     if (book->seek(int64_t(dataOffset) + a, SEEK_SET) != int64_t(dataOffset) + a)
       return abandon("Waveファイル読み込みエラー", kRcWaveRead);
+    // Read and written in large pieces; the filter still sees the range block by
+    // block (0.1 s), as each block starts the silence sample afresh.
+    m_CopyBuffer.resize(kBlockBytes * kFilterBlocksAtOnce);
     for (uint32_t left = b - a; left > 0;) {
-      const uint32_t n = std::min(left, kBlockBytes);
+      const uint32_t n = std::min<uint32_t>(left, uint32_t(m_CopyBuffer.size()));
       if (book->read(m_CopyBuffer.data(), int32_t(n)) != int32_t(n))
         return abandon("Waveファイル読み込みエラー", kRcWaveRead);
-      platform::WaveHeader h;
-      h.data = m_CopyBuffer.data();
-      h.bufferLength = n;
-      if (m_Filter.ProcessRange(&h, &h, u.factor, u.type) != 0) {
-        abandon("フィルタ処理エラー", kRcFilter);
-        return kRcFilterReported;
+      for (uint32_t at = 0; at < n; at += kBlockBytes) {
+        platform::WaveHeader h;
+        h.data = m_CopyBuffer.data() + at;
+        h.bufferLength = std::min(n - at, kBlockBytes);
+        if (m_Filter.ProcessRange(&h, &h, u.factor, u.type) != 0) {
+          abandon("フィルタ処理エラー", kRcFilter);
+          return kRcFilterReported;
+        }
       }
       if (work.file.write(m_CopyBuffer.data(), int32_t(n)) != int32_t(n))
         return abandon("Waveファイル書込みエラー", kRcWaveWrite);
       left -= n;
+      copied += n;
+      m_Progress.stepTo(int(copied / kCopyBlock));
     }
   } else if (IsTakeMode(mode)) {
     if (ResultCode r = copy(take, takeLength)) return r;
@@ -536,11 +548,17 @@ bool c_book_file_update::RestoreFiles(const std::string& book, ProofreadCloser* 
   } else if (!platform::RemoveFileOrLink(files.mark())) {
     return failed(files.mark(), true);
   }
-  if (Present(files.prof())) {
+  // The notes as they were before the change replace the current ones in one rename.
+  // Notes that did not exist then (all written since) go to the trash rather than
+  // being lost.
+  if (Present(files.prof()) || Present(files.profUndo())) {
     if (proof) proof->CloseProofFile(files.prof());
-    if (!platform::RemoveFileOrLink(files.prof())) return failed(files.prof(), true);
-    if (Present(files.profUndo()) && !platform::RenameDurably(files.profUndo(), files.prof()))
+    if (KindOf(files.profUndo()) == EntryKind::Regular) {
+      if (!platform::RenameDurably(files.profUndo(), files.prof())) return failed(files.prof(), true);
+    } else if (Present(files.prof()) && !m_Shell.moveToTrash(files.prof()) &&
+               !platform::RemoveFileOrLink(files.prof())) {
       return failed(files.prof(), true);
+    }
   }
   return true;
 }
