@@ -5,7 +5,7 @@ BUILD ?= build
 GENERATOR := Ninja
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run package bench fuzz clean
 
 all: build
 
@@ -24,6 +24,10 @@ test: build
 
 run: build
 	@scripts/run.sh $(BUILD)
+
+# The Debian package: $(BUILD)/moriva_<version>_<arch>.deb (CPack).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: configure
 	@scripts/deps.sh bench

@@ -18,6 +18,8 @@ packages=(
   pulseaudio pulseaudio-utils sox
   # build cache; the GUI: SVG icons, D-Bus; screenshots and key presses under a virtual screen
   ccache qt6-svg-dev xvfb xauth xdotool x11-utils python3-pyatspi at-spi2-core
+  # help (Qt Help and qhelpgenerator), the demo book's voice, desktop files and the .deb
+  qt6-tools-dev qt6-tools-dev-tools espeak-ng desktop-file-utils appstream dpkg-dev
 )
 if [[ "${1:-}" == bench ]]; then
   packages+=(ffmpeg soundstretch hyperfine valgrind heaptrack bc)

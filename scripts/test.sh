@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test of the build folder given (default: build). With CI=true it also
+# Runs every test of the build folder given (default: build) and checks its Debian
+# package (scripts/package-test.sh). With CI=true it also
 # builds and runs the suite with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs each fuzz target for 30 seconds. Exits non-zero on any failure.
 set -euo pipefail
@@ -11,6 +12,8 @@ scripts/check-layers.sh
 
 echo "== tests ($build)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+echo "== package ($build): build the .deb, unpack it into a fresh folder, start it there"
+scripts/package-test.sh "$build"
 
 if [[ "${CI:-}" == true ]]; then
   echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"

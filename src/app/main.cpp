@@ -1,7 +1,8 @@
 // moriva: the recording studio. Start-up checks for a display and for a running copy,
 // chooses the audio devices and the platform services, makes the engine, the main
 // frame and its view, and runs the event loop. `moriva BOOK.wav BYTES` opens that
-// file at that position (in the running copy, when there is one).
+// file at that position (in the running copy, when there is one); `--version` and
+// `--help` answer on stdout without a display.
 //
 // MORIVA_FIRST_FRAME_REPORT=1 (for bench/bench_studio): once the first frame of the
 // desk is painted, print "first_frame rss_kb=N" on stdout and close the window as the
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include "app/audio_choice.h"
+#include "app/help_key_filter.h"
 #include "app/key_filter.h"
 #include "app/main_frame.h"
 #include "app/narra_booth_view.h"
@@ -38,6 +40,7 @@
 #include "base/reporter.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/iconv_text.h"
+#include "platform/qt/qt_shared_block.h"
 #include "platform/qt/qt_shell.h"
 
 namespace {
@@ -120,8 +123,23 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
-      std::printf("usage: moriva [--audio=pulse|sim] [BOOK.wav BYTES]\n"
-                  "The recording studio; BOOK.wav BYTES opens that file at that position.\n");
+      std::printf(
+          "usage: moriva [--audio=pulse|sim] [BOOK.wav BYTES]\n"
+          "       moriva --version | --help\n"
+          "\n"
+          "Moriva, the recording studio for spoken-word audio books.\n"
+          "  BOOK.wav BYTES   open that book file at that byte position of its data\n"
+          "                   (in the running copy, when one runs)\n"
+          "  --audio=pulse    record and play through the sound server (default)\n"
+          "  --audio=sim      simulated devices (also MORIVA_AUDIO=sim; MORIVA_SIM_INPUT=FILE.wav\n"
+          "                   is what the simulated microphone records)\n"
+          "  --version        print the version and end\n"
+          "  --help, -h       print this help and end\n"
+          "Help for the desk: F1 over a control, or the Help menu.\n");
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("moriva %s\n", MORIVA_VERSION);
       return 0;
     }
   }
@@ -139,6 +157,8 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("Moriva");
+  QApplication::setApplicationVersion(MORIVA_VERSION);
+  QGuiApplication::setDesktopFileName("jp.orv.Moriva");
   QStringList positional;
   for (const std::string& a : args) positional << QString::fromStdString(a);
   const OpenRequest open = ParseOpen(positional);
@@ -174,8 +194,15 @@ int main(int argc, char** argv) {
   app::CMainFrame frame(app::ViewServices{engine, reporter, shell, settings, *audio.audio},
                         audio.simulated);
   prompter.setParent(&frame);
+  // The proofreading link's block and lock, shared with the user's other programs.
+  platform::QtSharedBlock proofBlock;
+  platform::QtNamedMutex proofMutex;
+  frame.view().SetProofPlatform(&proofBlock, &proofMutex);
   app::CKeyFilter keys(frame);
   application.installEventFilter(&keys);
+  // Installed after the desk's key filter, so it sees F1 first.
+  app::HelpKeyFilter helpKeys(frame.help());
+  application.installEventFilter(&helpKeys);
 
   app::SleepInhibitor inhibitor;
   inhibitor.Acquire();
@@ -211,6 +238,7 @@ int main(int argc, char** argv) {
   frame.view().StartUp(open.path, open.point);
   frame.show();
   int status = application.exec();
+  application.removeEventFilter(&helpKeys);
   application.removeEventFilter(&keys);
   return status;
 }

@@ -2,13 +2,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QUrl>
 
+#include "app/help_center.h"
 #include "app/narra_booth_view.h"
 
 namespace app {
@@ -19,6 +21,8 @@ CMainFrame::CMainFrame(const ViewServices& services, bool simulated) {
                  Qt::WindowCloseButtonHint);
   setWindowTitle(Title(simulated));
   setWindowIcon(QIcon(":/icons/moriva.svg"));
+  setProperty("helpContextId", 101);  // F1 outside any control: the desk's topic
+  help_ = std::make_unique<HelpCenter>();
   view_ = new CNarra_BoothView(*this, services);
   setCentralWidget(view_);
   BuildMenu();
@@ -136,6 +140,7 @@ void CMainFrame::BuildMenu() {
 
   QMenu* help = menu("ヘルプ(&H)");
   AddItem(help, 32790, "ヘルプ(&H)", "help");
+  AddItem(help, kDemoBookCommand, "デモ図書を開く(&D)", "folder");
   help->addSeparator();
   AddItem(help, 57664, "バージョン情報(&A)...", "about");
 
@@ -167,15 +172,50 @@ void CMainFrame::ShowAbout() {
   box.setWindowTitle(QString::fromUtf8("バージョン情報"));
   box.setIconPixmap(QIcon(":/icons/moriva.svg").pixmap(48, 48));
   box.setText(QStringLiteral("Moriva"));
+  box.setInformativeText(QString::fromUtf8("バージョン %1").arg(QCoreApplication::applicationVersion()));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }
 
-void CMainFrame::ShowHelp() {
-  // The help pages are installed beside the program's data; without them help does
-  // nothing.
-  QString index = QCoreApplication::applicationDirPath() + "/../share/moriva/help/index.html";
-  if (QFileInfo::exists(index)) QDesktopServices::openUrl(QUrl::fromLocalFile(index));
+void CMainFrame::ShowHelp() { help_->Help(0, HELP_CONTENTS); }
+
+QString CMainFrame::DemoBookFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+         QStringLiteral("/Moriva/demo-book");
+}
+
+void CMainFrame::OpenDemoBook() {
+  // The program's copy is read-only where it is installed; the user works on a copy.
+  // Files already copied are left as they are: they may hold the user's takes.
+  const QDir source(QCoreApplication::applicationDirPath() + "/../share/moriva/demo-book");
+  const QStringList files = source.entryList(QDir::Files, QDir::Name);
+  QStringList books = source.entryList({"*.wav"}, QDir::Files, QDir::Name);
+  if (books.isEmpty()) {
+    QMessageBox::critical(this, "Moriva", QString::fromUtf8("デモ図書が見つかりません。"));
+    return;
+  }
+  const QString target = DemoBookFolder();
+  bool ok = QDir().mkpath(target);
+  for (const QString& f : files) {
+    const QString to = target + "/" + f;
+    if (!ok) break;
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) continue;
+    // Copied under a temporary name and renamed, so that a full disk never leaves a
+    // half-copied book file under the real name.
+    const QString part = to + ".part";
+    QFile::remove(part);
+    ok = QFile::copy(source.filePath(f), part) &&
+         QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                         QFile::ReadOther) &&
+         QFile::rename(part, to);
+    if (!ok) QFile::remove(part);
+  }
+  if (!ok) {
+    QMessageBox::critical(this, "Moriva",
+                          QString::fromUtf8("デモ図書を %1 にコピーできませんでした。").arg(target));
+    return;
+  }
+  view_->OpenFileAtPoint((target + "/" + books.first()).toStdString(), 0);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -15,7 +16,11 @@ class QMenu;
 namespace app {
 
 class CNarra_BoothView;
+class HelpCenter;
 struct ViewServices;
+
+// The Help menu's demo book item (an addition to menu 128).
+constexpr int kDemoBookCommand = 32900;
 
 class CMainFrame final : public QMainWindow {
   Q_OBJECT
@@ -41,6 +46,14 @@ class CMainFrame final : public QMainWindow {
   void ShowAbout();
   // Help (32790): opens the help contents when the help files are installed.
   void ShowHelp();
+  // Help, desktop and demo book: the help requests (the frame's help operation, F1);
+  // the demo book of the Help menu (kDemoBookCommand), copied from the program's
+  // data into the documents folder on first use and opened. ---------------------------
+  HelpCenter& help() { return *help_; }
+  void OpenDemoBook();
+  // The folder the demo book is copied to (~/Documents/Moriva/demo-book).
+  static QString DemoBookFolder();
+  // --------------------------------------------------------------------------------
   // The title of the window for the audio choice.
   static QString Title(bool simulated);
 
@@ -57,6 +70,7 @@ class CMainFrame final : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::vector<int> order_;
   std::map<int, QAction*> accelerators_;
+  std::unique_ptr<HelpCenter> help_;
 };
 
 }  // namespace app

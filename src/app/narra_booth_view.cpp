@@ -1,6 +1,8 @@
 // CNarra_BoothView: construction, start-up and shut-down, the display refresh, the
 // enable rules, the volume trackbars and the window-procedure dispatch.
 
+#include "proofread/ui/proof_screen_dlg.h"
+#include "proofread/ui/proof_time_event.h"
 #include "app/narra_booth_view.h"
 
 #include <QApplication>
@@ -41,6 +43,9 @@ CNarra_BoothView::CNarra_BoothView(CMainFrame& frame, const ViewServices& servic
       m_Settings(services.settings),
       m_Mixer(services.audio),
       m_Sink(std::make_unique<QtEventSink>(this)) {
+  // The calibrations capture through a recorder of their own.
+  m_CalibRecorder =
+      std::make_unique<audio::c_rec_wave_file_operation>(services.reporter, services.audio);
   setAccessibleName(QString::fromUtf8("録音卓"));
   setFocusPolicy(Qt::StrongFocus);
   CreateControls();
@@ -128,9 +133,9 @@ void CNarra_BoothView::StartUp(const std::string& openPath, uint32_t openPoint) 
   // 4.
   ClearTransportFlags();
   m_Flag_Stop = 1;
-  // 5. Settings; the filter's five values are kept by the filter settings (not yet
-  // part of the desk: the filter runs with its own defaults).
+  // 5. Settings, with the filter's five values.
   RestoreSettings();
+  LoadFilterSettings();
   ApplyIcons();
   // 6.
   auto& manager = m_Engine.manager;
@@ -157,6 +162,12 @@ void CNarra_BoothView::StartUp(const std::string& openPath, uint32_t openPoint) 
     return;
   }
   m_FilterOpen = true;
+  // 11. The correction values m_TestRecFlag asks for, and the status box.
+  if (!ApplyStartUpFilterSettings()) {
+    FatalErrorExit();
+    LeaveHandler();
+    return;
+  }
   // 12.
   ApplyWindowSize(m_WindowSize);
   if (!openPath.empty()) OpenFileAtPoint(openPath, openPoint);
@@ -273,6 +284,8 @@ void CNarra_BoothView::ShutDown() {
   m_ShutDown = true;
   m_WindTimer->stop();
   if (m_CheckpointDialog) m_CheckpointDialog->close();  // the transport's undo checkpoint
+  DestroyProofScreen();                                 // the proofreading screen
+  if (calibrating()) StopCalibrationCapture();  // a calibration ends with the desk
   if (m_EngineUp) {
     // 2. A set OUT with the limited overwrite off keeps its run to itself.
     if (m_OutPhraseNo == 0xFFFF || m_OutToEnd) OnStopButton();
@@ -286,6 +299,7 @@ void CNarra_BoothView::ShutDown() {
   }
   // 5.
   StoreSettings();
+  SaveFilterSettings();
   if (m_FilterOpen) m_Engine.filter.Close();
   m_FilterOpen = false;
 }
@@ -462,6 +476,16 @@ bool CNarra_BoothView::event(QEvent* e) {
     }
     return true;
   }
+  if (e->type() == proofread::ProofTimeEvent::type()) {
+    // The time message of the proofreading link (5122 on the desk).
+    auto* m = static_cast<proofread::ProofTimeEvent*>(e);
+    if (!m_ShutDown && !m_Fatal && m_HandlerDepth == 0) {
+      EnterHandler();
+      OnProofMessage(m->wParam, m->lParam);
+      LeaveHandler();
+    }
+    return true;
+  }
   return QWidget::event(e);
 }
 
@@ -482,7 +506,7 @@ int CNarra_BoothView::DispatchDeviceEvent(const platform::DeviceEvent& device) {
   if (device.kind == platform::DeviceEventKind::PlaybackDone) return WindowProc_Playing(device);
   switch (m_CaptureMode) {
     case 15: return WindowProc_Recording(device);
-    default: return 1;  // the calibration flows take their buffers themselves
+    default: return DispatchCalibration(device);  // 16, 17, 18
   }
 }
 
@@ -503,6 +527,8 @@ void CNarra_BoothView::contextMenuEvent(QContextMenuEvent* e) {
     return;
   }
   std::unique_ptr<QMenu> menu(phrase::CWaveformCtrl::CreateContextMenu(this));
+  // A book that cannot be edited shows the items disabled.
+  for (QAction* a : menu->actions()) a->setEnabled(CommandEnabled(a->data().toInt()));
   if (QAction* chosen = menu->exec(e->globalPos())) OnCommand(chosen->data().toInt());
 }
 

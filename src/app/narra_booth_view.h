@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/engine_listener.h"
 #include "audio/mixer_control.h"
@@ -33,18 +34,33 @@ class QPushButton;
 
 namespace audio {
 class c_audio_engine;
+class c_rec_wave_file_operation;
 }
 namespace base {
 class c_reporter;
 }
+namespace correction {
+class CorrectionStatusBox;
+class LevelMeter;
+class LevelRuler;
+}  // namespace correction
 namespace phrase {
 class CWaveformCtrl;
 }
 namespace platform {
 class AudioSystem;
+class NamedMutex;
 class Registry;
+class SharedBlock;
 class Shell;
 }  // namespace platform
+namespace audio {
+class ProofreadCloser;
+}
+namespace proofread {
+class CProofreadFileMap;
+class CProofScreenDlg;
+}  // namespace proofread
 
 namespace app {
 
@@ -148,6 +164,12 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   void ListBookFiles(const std::string& folder);
   void SetBookFolder(const std::string& folder);
   void OpenFileAtPoint(const std::string& path, uint32_t point);
+  // The book's file commands (narra_booth_view_files.cpp): 新規作成 (1002, 32774),
+  // 削除 (1003, 32771), 分割 (1004, 32773), 結合 (1019, 32798).
+  void OnNewFile();
+  void OnDeleteFile();
+  void OnSplitFile();
+  void OnJoinFile();
   // The wind timer's tick (timer 1).
   void OnWindTick();
   // A click on the waveform at tenths of a second.
@@ -229,6 +251,97 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   int m_WaveLoads = 0;  // ReloadWaveform calls so far
   // --------------------------------------------------------------------------------
 
+  // Level meters, correction status box, level ruler and the range edits on the
+  // waveform selection (narra_booth_view_range.cpp). ---------------------------------
+  // Meter 1037 shows the corrected level while recording and the playback level;
+  // meter 1047 the microphone's input level (recording and calibration).
+  correction::LevelMeter* levelMeter(int id) const;
+  correction::CorrectionStatusBox* correctionBox() const;
+  correction::LevelRuler* levelRuler() const;
+  // The ruler's labels at the waveform's -6 dB lines (none without a waveform).
+  void UpdateLevelRuler();
+  // The range edits: delete (32816, 32818), volume (32821, 32823), silencing (32822,
+  // 32824). Each asks first, takes the undo copies and rewrites the book file.
+  void OnDeleteRange();
+  void OnAmplifyRange();
+  void OnSilenceRange();
+  // A file is open, the desk stopped, the book and file editable.
+  bool RangeEditRule() const;
+  // "選択範囲 %0.1f秒（%d:%02d:%04.1f～%d:%02d:%04.1f）" of a range in bytes.
+  static std::string RangeText(uint32_t start, uint32_t end);
+  // --------------------------------------------------------------------------------
+
+  // Filter settings and calibration: the five correction settings, the settings
+  // dialog 152, the microphone volume setting, the noise measurement and the test
+  // recording on a capture instance of their own (narra_booth_view_calibration.cpp).
+  // --------------------------------------------------------------------------------
+  // The settings at start-up and exit (with m_NoVoice above).
+  void LoadFilterSettings();
+  void SaveFilterSettings();
+  // The user's values / all four setters at 0 to the filter; false when a setter
+  // refused (the user's values also hand the band to the correction status box).
+  bool ApplyFilterSettings();
+  bool ApplyNeutralFilterSettings();
+  // After the filter has opened: the values m_TestRecFlag asks for and the status
+  // box; false when the filter refused them.
+  bool ApplyStartUpFilterSettings();
+  // The settings command (32797) and the three calibration commands (32803, 32791,
+  // 32792), each asking first.
+  void OnFilterSettings();
+  void OnMicVolumeSetting();
+  void OnNoiseMeasurement();
+  void OnTestRecording();
+  // Starts a calibration of capture mode 16 (noise), 17 (test recording) or 18
+  // (volume); false when it could not start (the program then ends).
+  bool StartCalibration(int mode);
+  // STOP during a test recording or a volume setting: the next buffer ends it.
+  void RequestCalibrationStop();
+  bool calibrating() const { return m_CaptureMode != 15; }
+  // The room noise kept by the last noise measurement (its fifth buffer); empty
+  // before one has completed. The silencing range edit fills with it.
+  const std::vector<int16_t>& SilenceSample() const { return m_SilenceSample; }
+  double m_Target = -6, m_NoiseGate = 50, m_Dynamics = 100, m_Limiter = 100;
+  int m_CalibCount = 0;               // buffers of the running calibration; the stop request
+  bool m_CalibDeviceWasOpen = false;  // the manager's capture device was open at the start
+  int m_SavedPhraseMark = 0, m_SavedOutToEnd = 0;  // put back at the end of a calibration
+  // What the correction status box shows: its status (1 band, 0 notice) and band.
+  int m_CorrectionStatus = 0, m_CorrectionBand = -12;
+  // --------------------------------------------------------------------------------
+
+  // Proofreading: the link to the proofreading control, its screen and the
+  // correction dialog (narra_booth_view_proofread.cpp). -----------------------------
+  // The shared block and lock the link uses (start-up gives the desktop's; without
+  // them the link stays inside this program). Before the first proofreading command.
+  void SetProofPlatform(platform::SharedBlock* block, platform::NamedMutex* mutex);
+  proofread::CProofreadFileMap& proofLink();
+  // The screen, when it exists (hidden or shown).
+  proofread::CProofScreenDlg* m_pProofScreen = nullptr;
+  void OnProofList();     // 32804, F6
+  void OnProofAdd();      // 32805, F7, a click on the time box
+  void OnProofDelete();   // 32806
+  void OnTimeCorrect();   // 32811, dialog 176
+  bool ProofCommandEnabled(int commandId, bool& handled) const;
+  // The add or edit screen is open: a file change is refused with the notice.
+  bool ProofRefusesFileChange();
+  // After a file was opened: the notes prepared in a hidden list screen, or the
+  // screen destroyed.
+  void ProofAfterOpen();
+  // A stretch a..b (bytes, before the edit) changed and later audio moved by shift bytes.
+  void ProofRangeChange(uint32_t a, uint32_t b, double shiftBytes);
+  // The time message (5122) on the view.
+  void OnProofMessage(int32_t wParam, int32_t lParam);
+  // What undo and delete hand the engine so that the screen lets go of the notes.
+  audio::ProofreadCloser* proofCloser();
+  void DestroyProofScreen();
+  // The time F7 sends (the correction while paused).
+  double ProofTimeToSend() const;
+  struct ProofParts;
+  struct ProofPartsDeleter {
+    void operator()(ProofParts* parts) const;  // defined with ProofParts
+  };
+  std::unique_ptr<ProofParts, ProofPartsDeleter> m_Proof;
+  // --------------------------------------------------------------------------------
+
   bool busy() const { return m_Flag_Run || m_Flag_Rec || m_Flag_Ff || m_Flag_Rew; }
   bool fileOpen() const { return !m_FileName.empty(); }
   bool windTimerActive() const;
@@ -278,6 +391,9 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   int ReadWaveInfo(const std::string& path);
   bool LoadBookFile(const std::string& name);
   void DeleteSideFiles(const std::string& base);
+  // Selects the list item of that name (else the first that begins with it, any
+  // case) as the only selection; false when there is none.
+  bool SelectListItem(const std::string& name);
   void OnListKeyF2();
   void ChooseFolder();
   bool LookUpPhrase();  // the phrase at m_NowPoint into m_NowPhraseNo; false on failure
@@ -324,6 +440,24 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   bool RunKey(int key, bool shift, bool inFileList);
   void PressButton(int id, int focusId = 0);
 
+  // Calibration internals (narra_booth_view_calibration.cpp): the per-buffer handlers
+  // of capture modes 16, 17 and 18 (1 when handled well), the capture of their own,
+  // the finishes and the common end.
+  int WindowProc_NoiseMeasure(const platform::DeviceEvent& event);
+  int WindowProc_TestRecording(const platform::DeviceEvent& event);
+  int WindowProc_MicVolume(const platform::DeviceEvent& event);
+  int DispatchCalibration(const platform::DeviceEvent& event);
+  bool StartCalibrationCapture();
+  bool StopCalibrationCapture();  // also gives the manager its capture device back
+  void NoiseFinish();
+  void TestFinish();
+  void VolumeFinish();
+  void CalibrationEnd(bool neutralStep);
+  void SetCorrectionStatus(int status);
+  void SetCorrectionBand(int band);
+  std::unique_ptr<audio::c_rec_wave_file_operation> m_CalibRecorder;
+  std::vector<int16_t> m_SilenceSample;
+
   // Handler bracket: device events arriving in a nested loop wait until it returns.
   void EnterHandler() { ++m_HandlerDepth; }
   void LeaveHandler();
@@ -344,6 +478,10 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   bool m_Fatal = false;
   bool m_PlayLineOk = false, m_MicLineOk = false;
   bool m_EngineUp = false, m_FilterOpen = false;
+  // The range edits' own steps (narra_booth_view_range.cpp): the undo copies and the
+  // scroll position before an edit, the reopened file and displays after it.
+  bool RangePrepare();
+  bool RangeComplete(uint32_t point);
   // The transport's undo checkpoint window and its timer.
   std::unique_ptr<platform::Progress> m_CheckpointDialog;
   QTimer* m_CheckpointTimer = nullptr;

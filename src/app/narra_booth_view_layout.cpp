@@ -16,6 +16,9 @@
 #include "app/display_label.h"
 #include "app/main_frame.h"
 #include "app/narra_booth_view.h"
+#include "correction/ui/correction_status_box.h"
+#include "correction/ui/level_meter.h"
+#include "correction/ui/level_ruler.h"
 #include "phrase/ui/waveform_ctrl.h"
 
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -189,7 +192,7 @@ void CNarra_BoothView::CreateControls() {
   auto* timeBox = add(id::kTimeBox, SunkenFrame(this, "時間枠"));
   timeBox->installEventFilter(this);  // a click sends command 1050
   add(id::kPhraseBox, SunkenFrame(this, "フレーズ枠"));
-  add(id::kCorrectionBox, Placeholder(this, "補正状態", true));
+  add(id::kCorrectionBox, new correction::CorrectionStatusBox(this));
   auto* waveFrame = new QGroupBox(this);
   waveFrame->setAccessibleName(QString::fromUtf8("波形枠"));
   add(id::kWaveFrame, waveFrame);
@@ -221,10 +224,14 @@ void CNarra_BoothView::CreateControls() {
 
   // The status panel (its modes are drawn by the status panel widget).
   add(id::kStatusPanel, Placeholder(this, "状態表示", true));
-  add(id::kInputMeter, Placeholder(this, "入力レベル", true));
-  add(id::kOutputMeter, Placeholder(this, "出力レベル", true));
+  // The level meters: 1037 the corrected (or played) level, 1047 the microphone's
+  // input in one colour.
+  add(id::kInputMeter, new correction::LevelMeter(QString::fromUtf8("録音再生レベル"), this));
+  auto* micMeter = new correction::LevelMeter(QString::fromUtf8("マイク入力レベル"), this);
+  micMeter->SetSingleColour(QColor(0, 128, 255));
+  add(id::kOutputMeter, micMeter);
   // The waveform, its ruler and scroll bar (line steps of 1 s, pages of 60 s).
-  add(id::kRuler, Placeholder(this, "レベル目盛", false));
+  add(id::kRuler, new correction::LevelRuler(this));
   add(id::kWaveform, new phrase::CWaveformCtrl(this));
   auto* scroll = new QScrollBar(Qt::Horizontal, this);
   scroll->setRange(0, 0);

@@ -333,8 +333,8 @@ void CNarra_BoothView::OnCutPhrases() {
   m_NowPoint = point;
   // The waveform loads the new file with its table and marks (nothing when hidden).
   ReloadWaveform();
-  // The proofreading screens hear of the shift (and the removed range) here once
-  // they are part of the desk.
+  // The proofreading screens hear of the shift and the removed range.
+  if (shift != 0) ProofRangeChange(removedStart, removedEnd, shift);
   m_NowSec = int(m_NowPoint / m_BytesPerSec);
   m_TotalSec = int(m_EndPoint / m_BytesPerSec);
   m_TotalTenth = int(m_EndPoint / (m_BytesPerSec / 10));

@@ -19,6 +19,7 @@
 #include "app/ui/status_panel.h"
 #include "audio/audio_engine.h"
 #include "base/reporter.h"
+#include "correction/ui/level_meter.h"
 
 namespace app {
 
@@ -52,7 +53,9 @@ bool CNarra_BoothView::LookUpPhrase() {
 void CNarra_BoothView::SetMeterLevels(int inputDb, int outputDb) {
   m_InputLevel = inputDb;
   m_OutputLevel = outputDb;
-  // The level meters 1037 and 1047 take these values once they are widgets of their own.
+  // 1047 the microphone, 1037 the corrected or played level.
+  if (correction::LevelMeter* m = levelMeter(id::kOutputMeter)) m->SetLevel(inputDb);
+  if (correction::LevelMeter* m = levelMeter(id::kInputMeter)) m->SetLevel(outputDb);
 }
 
 void CNarra_BoothView::ClearInOut() {
@@ -137,15 +140,13 @@ int CNarra_BoothView::CheckRecStart() {
   };
   // The calibration state: correction needs the room's noise and a test recording.
   if (!m_NoiseMeasured && m_TestRecFlag != 2) {
-    if (ask("録音を開始するには騒音測定を実行する必要があります。\n騒音測定を実行しますか？")) {
-      // Yes starts the noise measurement, a flow of the calibration desk.
-    }
+    if (ask("録音を開始するには騒音測定を実行する必要があります。\n騒音測定を実行しますか？"))
+      StartCalibration(16);  // the noise measurement
     return 0;
   }
   if (m_TestRecFlag != 1 && m_TestRecFlag != 2) {
-    if (ask("録音を開始するにはテスト録音を実行する必要があります。\nテスト録音を実行しますか？")) {
-      // Yes starts the test recording, a flow of the calibration desk.
-    }
+    if (ask("録音を開始するにはテスト録音を実行する必要があります。\nテスト録音を実行しますか？"))
+      StartCalibration(17);  // the test recording
     return 0;
   }
   const int mode = GetRecMode();
@@ -264,7 +265,10 @@ void CNarra_BoothView::OnPauseButton() {
 // STOP and the end of a run -------------------------------------------------------------
 
 void CNarra_BoothView::OnStopButton() {
-  if (m_CaptureMode == 17 || m_CaptureMode == 18) return;  // a calibration ends itself
+  if (calibrating()) {
+    RequestCalibrationStop();  // the calibration ends on its next buffer
+    return;
+  }
   WaitCursor wait;
   if (!m_Flag_Stop) {
     if (m_Flag_Rew || m_Flag_Ff) {
@@ -300,8 +304,8 @@ int CNarra_BoothView::RecordEnd() {
   UnlockAfterStop();
   m_Flag_Stop = 1;
   if (!ReloadAfterChange()) return 0;
-  // When anything was recorded the proofreading control hears of the change
-  // (a, b and shift in seconds) once the proofreading link is part of the desk.
+  // When anything was recorded the proofreading control hears of the change.
+  if (anything) ProofRangeChange(a, b, shift);
   ClearInOut();
   SetStatusMode(StatusPanel::kStopped);
   SetMeterLevels(-100, -100);
@@ -332,7 +336,8 @@ int CNarra_BoothView::PlayEnd() {
     m_Undo_Valid = 0;
     m_RecStartTenth = 0;
     if (anything) {
-      // The proofreading control hears of the change here too (proofreading link).
+      // The proofreading control hears of the change here too.
+      ProofRangeChange(a, b, shift);
       m_Undo_Kind = 1;
       ClearInOut();
     }

@@ -65,7 +65,7 @@ void CNarra_BoothView::OnUndoButton() {
   struct CursorBack {
     ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
   } cursorBack;
-  if (m_Engine.manager.File_Restore(m_Sink.get(), nullptr, m_Undo_Kind) != base::kRcOk) {
+  if (m_Engine.manager.File_Restore(m_Sink.get(), proofCloser(), m_Undo_Kind) != base::kRcOk) {
     // Declined or refused: the manager has opened the file again as it was.
     UpdateUndoButton();
     return;

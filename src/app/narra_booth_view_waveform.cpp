@@ -55,6 +55,7 @@ void CNarra_BoothView::ReloadWaveform(bool keepView) {
   w->SetDataLength(int32_t(std::min<uint32_t>(m_EndPoint, INT32_MAX)));
   w->SetFilePath(m_Folder + "/" + m_FileName);
   w->Load();
+  UpdateLevelRuler();
   SizeWaveScroll();
   FeedWaveformLists();
   auto* bar = static_cast<QScrollBar*>(control(id::kWaveScroll));
@@ -70,6 +71,7 @@ void CNarra_BoothView::ReloadWaveform(bool keepView) {
 
 void CNarra_BoothView::DropWaveform() {
   waveform()->Clear();
+  UpdateLevelRuler();
   auto* scroll = static_cast<QScrollBar*>(control(id::kWaveScroll));
   QSignalBlocker block(scroll);
   scroll->setRange(0, 0);

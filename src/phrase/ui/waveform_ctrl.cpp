@@ -251,6 +251,14 @@ void CWaveformCtrl::ClearSelection() {
   Invalidate();
 }
 
+void CWaveformCtrl::SetSelection(int anchorColumn, int movingEndColumn) {
+  if (!HasWaveform()) return;
+  m_SelAnchor = std::clamp(anchorColumn, 0, m_Columns);
+  m_SelEnd = std::clamp(movingEndColumn, 0, m_Columns);
+  m_SelVisible = 1;
+  Invalidate();
+}
+
 void CWaveformCtrl::StepCursor(bool right, bool extend) {
   if (!HasWaveform()) return;
   if (right && m_Cursor < m_Columns) ++m_Cursor;

@@ -98,6 +98,9 @@ class CWaveformCtrl final : public QWidget {
   // else 0 and three zeros.
   int GetSelection(uint32_t& start, uint32_t& end, uint32_t& movingEnd) const;
   void ClearSelection();
+  // Selects from the anchor column to the moving end (a range edit puts back the
+  // selection it keeps after the file is loaded again); clamped to the columns.
+  void SetSelection(int anchorColumn, int movingEndColumn);
   // One arrow step; with extend the selection follows the cursor.
   void StepCursor(bool right, bool extend);
   void Refresh() { update(); }
