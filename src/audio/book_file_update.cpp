@@ -143,11 +143,22 @@ ResultCode c_book_file_update::NormaliseForRecording(const std::string& path) {
     return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
   }
   in.close();
-  if (FinishWave(out) != platform::kRiffOk || !platform::CopyReplace(path, original)) {
+  if (FinishWave(out) != platform::kRiffOk) {
     platform::RemoveFileOrLink(files.work());
     return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
   }
-  if (!keepUndo && KindOf(files.mark()) == EntryKind::Regular) platform::CopyReplace(files.mark(), files.markUndo());
+  if (!keepUndo) {
+    // The original becomes the undo backup with the mark file and notes it has now
+    // (none: no backup, so that those of an earlier change are never restored with
+    // it); the old undo backup goes first, so that no moment pairs it with them.
+    platform::RemoveFileOrLink(files.undo());
+    Make_Backup(files.mark(), path);
+    Make_Backup(files.prof(), path);
+  }
+  if (!platform::CopyReplace(path, original)) {
+    platform::RemoveFileOrLink(files.work());
+    return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
+  }
   if (!platform::RenameDurably(files.work(), path)) {
     platform::RemoveFileOrLink(files.work());
     return Fail(module, "Waveファイル書込みエラー", kRcWaveWrite);
@@ -218,8 +229,9 @@ ResultCode c_book_file_update::WriteMarks(const std::string& book) {
     const BookFiles files(book);
     const std::string mark = files.mark();
     if (KindOf(mark) == EntryKind::Regular) {
-      const std::string aside = files.damagedMark(BookFiles::Stamp());
-      if (!platform::RenameDurably(mark, aside)) return m_Phrase.Write_MarkFile();
+      // Never over an earlier damaged file of the same second.
+      const std::string aside = platform::MoveAside(mark, files.damagedMark(BookFiles::Stamp()));
+      if (aside.empty()) return m_Phrase.Write_MarkFile();
       m_Reporter.Write_ErrorLog(kClass, "Write_MarkFile", "読めないMarkファイルを保存しました: " + aside);
     } else if (KindOf(mark) == EntryKind::Link) {
       platform::RemoveFileOrLink(mark);
@@ -254,6 +266,27 @@ ResultCode c_book_file_update::Make_Backup(const std::string& path, const std::s
   return kRcOk;
 }
 
+bool c_book_file_update::BackUpMarksForUndo(const BookFiles& files) {
+  // The undo backups of the book, its mark file and its notes are one set: the book's
+  // goes first, so that until the new set is complete undo finds no backup rather
+  // than a book and a mark file of different changes.
+  platform::RemoveFileOrLink(files.undo());
+  Make_Backup(files.prof(), files.book);  // the notes as they were (none: no backup)
+  return Make_Backup(files.mark(), files.book) == kRcOk;
+}
+
+void c_book_file_update::PromoteWorkingBackup(const BookFiles& files, bool marksBacked) {
+  UpdateStep("undo backup of the book");
+  if (marksBacked) {
+    MoveBackup(files.working(), files.undo());
+    return;
+  }
+  // Without the mark file's backup the book's would be restored with a table of
+  // another change: no undo for this change.
+  platform::RemoveFileOrLink(files.working());
+  m_Reporter.Write_ErrorLog(kClass, "Make_Backup", "Markファイルのバックアップがないため、UNDOはできません");
+}
+
 ResultCode c_book_file_update::MoveBackup(const std::string& from, const std::string& to) {
   if (KindOf(from) != EntryKind::Regular) {
     // Nothing of ours to move (a link there is removed, never followed).
@@ -286,6 +319,7 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
   // so that the desk carries on.
   bool progressShown = false;
   bool tableMoved = false;
+  bool marksBacked = false;  // in place: the mark file's undo backup was made
   auto failed = [&](ResultCode code) {
     if (progressShown) m_Progress.close();
     if (rebuild) {
@@ -333,9 +367,7 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
     // The undo backups first, as a pair: the book and its mark file before the change.
     UpdateStep("undo backups");
     WriteMarks(u.book);
-    Make_Backup(files.mark(), u.book);
-    Make_Backup(files.prof(), u.book);  // the notes as they were (none: no backup)
-    MoveBackup(files.working(), files.undo());
+    PromoteWorkingBackup(files, BackUpMarksForUndo(files));
     // The table of the new book, and its mark file on disk beside the work file
     // before the work file becomes the book: a crash at any moment leaves either the
     // old pair or the new one (completed at the next open).
@@ -374,8 +406,7 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
     // mark file as it was before the change becomes its undo backup.
     UpdateStep("undo backups");
     WriteMarks(u.book);
-    Make_Backup(files.mark(), u.book);
-    Make_Backup(files.prof(), u.book);
+    marksBacked = BackUpMarksForUndo(files);
     if (m_Phrase.Update_Phrase_info(a, b, u.takeLength, mode, shift) != kRcOk) {
       m_Progress.close();
       return kRcFailed;
@@ -398,7 +429,7 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
   // The working backup becomes the undo backup (a rebuild moved it already), and
   // the new book file the working backup.
   UpdateStep("checkpoint");
-  if (!rebuild) MoveBackup(files.working(), files.undo());
+  if (!rebuild) PromoteWorkingBackup(files, marksBacked);
   m_Progress.stepTo(1);
   Make_Backup(u.book, u.book);
   m_Progress.stepTo(2);
@@ -540,14 +571,42 @@ bool c_book_file_update::RestoreFiles(const std::string& book, ProofreadCloser* 
   };
   failedFile.clear();
   bookChanged = false;
-  // The backup replaces the book file in one rename: there is never a moment
-  // without a book file.
-  if (!platform::RenameDurably(files.undo(), book)) return failed(book, false);
-  if (KindOf(files.markUndo()) == EntryKind::Regular) {
-    if (!platform::RenameDurably(files.markUndo(), files.mark())) return failed(files.mark(), true);
-  } else if (!platform::RemoveFileOrLink(files.mark())) {
+  // The backups go through the side files of an update: the book's beside it as the
+  // work file and the mark file's (an empty one when there is none: the restored book
+  // is then analysed) as the new book's mark file, then the book in one rename (there
+  // is never a moment without a book file) and its mark file after it. A crash at any
+  // moment leaves the pair before the undo or the pair after it, completed at the next
+  // open. The backups keep their names until they are used.
+  auto discard = [&] {
+    platform::RemoveFileOrLink(files.markWork());
+    platform::RemoveFileOrLink(files.work());
+  };
+  UpdateStep("undo: backups beside the book");
+  if (!platform::LinkReplace(files.undo(), files.work())) {
+    discard();
+    return failed(book, false);
+  }
+  const bool markBackup = KindOf(files.markUndo()) == EntryKind::Regular;
+  if (markBackup ? !platform::LinkReplace(files.markUndo(), files.markWork())
+                 : !platform::ReplaceWithBytes(files.markWork(), "")) {
+    discard();
+    return failed(files.mark(), false);
+  }
+  UpdateStep("undo: book restored");
+  if (!platform::RenameDurably(files.work(), book)) {
+    discard();
+    return failed(book, false);
+  }
+  platform::RemoveFileOrLink(files.undo());
+  UpdateStep("undo: mark file restored");
+  if (!platform::RenameDurably(files.markWork(), files.mark())) {
+    // The table in the mark file's place is that of the audio just replaced: it goes
+    // too, so that the book is analysed when it is opened again.
+    platform::RemoveFileOrLink(files.markWork());
+    platform::RemoveFileOrLink(files.mark());
     return failed(files.mark(), true);
   }
+  platform::RemoveFileOrLink(files.markUndo());
   // The notes as they were before the change replace the current ones in one rename.
   // Notes that did not exist then (all written since) go to the trash rather than
   // being lost.

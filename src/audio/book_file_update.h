@@ -148,6 +148,11 @@ class c_book_file_update {
   void KeepTake();
   // The rebuild of File_UpDate through the work file.
   base::ResultCode Rebuild(const BookUpdate& u, uint32_t takeLength);
+  // The mark file's and the notes' undo backups, the book's removed first (the three
+  // are one set); false when the mark file's could not be made.
+  bool BackUpMarksForUndo(const BookFiles& files);
+  // The working backup becomes the undo backup, when the mark file's was made.
+  void PromoteWorkingBackup(const BookFiles& files, bool marksBacked);
   // Moves or copies for the undo checkpoint (a rename where the copy would be
   // replaced at once).
   base::ResultCode MoveBackup(const std::string& from, const std::string& to);

@@ -107,6 +107,11 @@ bool ReplaceWithBytes(const std::string& path, std::string_view bytes);
 // the system to write out), with from's permission bits. from must be a regular file
 // (a link is refused).
 bool CopyReplace(const std::string& from, const std::string& to, bool flush = true);
+// Puts a second name of the regular file from in to's place: a hard link made beside
+// to under a unique name, then renamed over it (a link at to is replaced, never
+// followed), the folder flushed; from keeps its name. Where the file system has no
+// hard links, a copy (CopyReplace). from must be a regular file (a link is refused).
+bool LinkReplace(const std::string& from, const std::string& to);
 // Whether a writer may put a new file in path's place: nothing is there (a dangling
 // link counts as nothing), or a regular file (a link followed) that the user may write.
 bool MayReplace(const std::string& path);

@@ -170,6 +170,30 @@ TEST_F(ManageTest, AFileOfAnotherLayoutIsRebuiltBeforeItIsRecordedInto) {
   EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples) + Bytes(MicBlocks(50), 0, 2 * S)));
 }
 
+TEST_F(ManageTest, TheRebuildOnOpenNeverPairsItsBackupWithAnEarlierMarkBackup) {
+  // A book of another layout without a mark file, beside backups of an earlier change.
+  const std::vector<int16_t> samples = BookBlocks("+++++.....+++++");
+  testing_support::Bytes body;
+  body.chunk("fmt ", testing_support::Bytes(testing_support::FormatBlock(1, 1, 22050, 16)).u16(0));
+  body.chunk("data", testing_support::Bytes().samples(samples));
+  WriteFile(book, testing_support::RiffWave(body));
+  const std::string markBackup = dir.file("book/001.mrk.bak");
+  WriteFile(markBackup, "8820\r\n");
+  WriteFile(dir.file("book/001.prof.bak"), "MorivaProof\t1\n");
+  Start(MicBlocks(50));
+  engine->phrase.Reset_Phrase_info();
+  engine->phrase.Set_SilentZone(3);
+  ASSERT_EQ(engine->manager.File_Open(book, 1, -1, &queue), kRcOk);
+  EXPECT_FALSE(std::filesystem::exists(markBackup)) << "the original had no mark file";
+  EXPECT_FALSE(std::filesystem::exists(dir.file("book/001.prof.bak")));
+  services.prompter.expect("録音前の状態に戻します。", platform::Answer::Yes);
+  ASSERT_EQ(engine->manager.File_Restore(&queue, nullptr, 1), kRcOk);
+  ASSERT_EQ(engine->manager.File_Open(book, 1, -1, &queue), kRcOk);
+  std::vector<uint32_t> marks;
+  engine->phrase.Get_Mark_List(marks);
+  EXPECT_TRUE(marks.empty()) << "the undo restored the marks of an earlier change";
+}
+
 TEST_F(ManageTest, LostCaptureInputBecomesSilenceSoPositionsStayRight) {
   const std::vector<int16_t> mic = MicBlocks(100);
   Open(BookBlocks(std::string(5, '+')), mic);

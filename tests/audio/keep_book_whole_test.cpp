@@ -94,7 +94,7 @@ class CrashTest : public ManageTest {
 };
 
 TEST_F(CrashTest, ACrashAtAnyStepOfAMergeLeavesAudioAndPhrasesThatBelongTogether) {
-  const char* steps[] = {"work file created", "work file finished", "undo backups",
+  const char* steps[] = {"work file created", "work file finished", "undo backups", "undo backup of the book",
                          "mark file of the new book", "book renamed", "mark file renamed", "checkpoint"};
   const struct {
     const char* what;
@@ -140,6 +140,101 @@ TEST_F(CrashTest, ACrashAtAnyStepOfAMergeLeavesAudioAndPhrasesThatBelongTogether
       }
       EXPECT_FALSE(fs::exists(dir.file("book/001.MorivaWork")));
       EXPECT_FALSE(fs::exists(dir.file("book/001.mrk.MorivaWork")));
+      Close();
+      EXPECT_EQ(services.prompter.pending(), 0u);
+    }
+  }
+}
+
+// After a crash at any step of a second change, or of an undo, undo restores audio
+// and phrases that belong together (or finds nothing to restore).
+TEST_F(CrashTest, ACrashAtAnyStepOfAChangeOrAnUndoLeavesAnUndoSetThatBelongsTogether) {
+  // Each state the book goes through, its audio and the phrases it shows.
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> known;
+  auto phrasesOf = [&](const std::string& data) -> const std::vector<uint32_t>* {
+    for (const auto& k : known)
+      if (k.first == data) return &k.second;
+    return nullptr;
+  };
+  // The first change is a cut (its undo backup holds the original), the second
+  // a range delete (rebuilt) or an overwrite in place.
+  enum class Second { RangeDelete, InPlace, Undo };
+  auto firstChange = [&] {
+    InOut(2, 3);
+    uint32_t start = 0, end = 0;
+    ASSERT_EQ(engine->manager.Delete_Phrase(shift, start, end), kRcOk);
+  };
+  auto secondChange = [&](Second second) {
+    auto& m = engine->manager;
+    switch (second) {
+      case Second::RangeDelete:
+        ASSERT_EQ(m.Delete_Range(2 * B, 4 * B, shift), kRcOk);
+        break;
+      case Second::InPlace:
+        ASSERT_EQ(m.Rec_Preparation(0, base::kModeOverwrite), kRcOk);
+        Steps(6);
+        ASSERT_EQ(Stop(), kRcOk);
+        break;
+      case Second::Undo:
+        services.prompter.expect("フレーズカット前の状態に戻します。", platform::Answer::Yes);
+        ASSERT_EQ(m.File_Restore(&queue, nullptr, 2), kRcOk);
+        break;
+    }
+  };
+  ClearBookFolder();
+  Open(BookBlocks(kThree), MicBlocks(100));
+  known.push_back({DataOnDisk(), Phrases()});
+  firstChange();
+  known.push_back({DataOnDisk(), Phrases()});
+  Close();
+
+  const struct {
+    const char* what;
+    Second second;
+    std::vector<const char*> steps;
+  } cases[] = {
+      {"range delete", Second::RangeDelete,
+       {"undo backups", "undo backup of the book", "mark file of the new book", "book renamed",
+        "mark file renamed", "checkpoint"}},
+      {"overwrite in place", Second::InPlace,
+       {"undo backups", "mark file of the new book", "checkpoint", "undo backup of the book"}},
+      {"undo", Second::Undo,
+       {"undo: backups beside the book", "undo: book restored", "undo: mark file restored"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* step : c.steps) {
+      SCOPED_TRACE(std::string(c.what) + ", killed at: " + step);
+      ClearBookFolder();
+      const pid_t child = ::fork();
+      if (child == 0) {
+        Open(BookBlocks(kThree), MicBlocks(100));
+        firstChange();
+        g_crashAt = step;
+        engine->manager.Set_UpdateStepHook(CrashHook);
+        secondChange(c.second);
+        ::_exit(3);  // the step was never reached
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+      // The book as the crash left it: its phrases are its own.
+      const std::vector<uint32_t> phrases = Reopen();
+      if (const auto* expected = phrasesOf(DataOnDisk())) {
+        EXPECT_EQ(phrases, *expected) << "the book with the phrases of another state";
+      } else {
+        known.push_back({DataOnDisk(), phrases});  // the in-place overwrite's audio
+      }
+      // Undo, when it finds a backup, restores a pair too.
+      if (std::filesystem::exists(book + ".bak")) {
+        services.prompter.expect("前の状態に戻します。", platform::Answer::Yes);
+        ASSERT_EQ(engine->manager.File_Restore(&queue, nullptr, 1), kRcOk);
+        Close();
+        const std::vector<uint32_t> restored = Reopen();
+        const auto* expected = phrasesOf(DataOnDisk());
+        ASSERT_NE(expected, nullptr) << "undo restored audio of no state the book was in";
+        EXPECT_EQ(restored, *expected) << "undo restored audio with the phrases of another state";
+      }
       Close();
       EXPECT_EQ(services.prompter.pending(), 0u);
     }

@@ -305,3 +305,39 @@ TEST(FileLock, AFolderWithoutWriteAccessGivesNoLock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SafeFile, ASecondNameReplacesTheTargetAndNeverWritesThroughALink) {
+  const struct {
+    const char* what;
+    bool linkAtTarget;
+    bool alreadyLinked;
+  } cases[] = {{"nothing at the target", false, false},
+               {"a link at the target", true, false},
+               {"the target is that file already", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const std::string from = dir.file("book.wav.bak"), to = dir.file("book.MorivaWork");
+    const std::string outside = dir.file("outside.txt");
+    WriteFile(from, "the backup");
+    WriteFile(outside, "not ours");
+    if (c.linkAtTarget) fs::create_symlink(outside, to);
+    if (c.alreadyLinked) fs::create_hard_link(from, to);
+    ASSERT_TRUE(platform::LinkReplace(from, to));
+    EXPECT_EQ(platform::KindOf(to), platform::EntryKind::Regular);
+    EXPECT_EQ(ReadFile(to), "the backup");
+    EXPECT_EQ(ReadFile(from), "the backup") << "the source keeps its name";
+    EXPECT_EQ(ReadFile(outside), "not ours");
+    EXPECT_EQ(platform::RemoveLeftoversBeside(to), 0) << "no name left beside the target";
+  }
+  testing_support::TempDir dir;
+  fs::create_symlink(dir.file("elsewhere"), dir.file("link"));
+  WriteFile(dir.file("elsewhere"), "x");
+  EXPECT_FALSE(platform::LinkReplace(dir.file("link"), dir.file("to"))) << "a link as the source";
+  EXPECT_FALSE(platform::LinkReplace(dir.file("missing"), dir.file("to")));
+  EXPECT_FALSE(fs::exists(dir.file("to")));
+}
+
+}  // namespace

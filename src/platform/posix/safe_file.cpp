@@ -263,6 +263,29 @@ bool CopyReplace(const std::string& from, const std::string& to, bool flush) {
   return file.copyFrom(from, false, &mode) && file.setMode(mode & 0666) && file.commit(flush);
 }
 
+bool LinkReplace(const std::string& from, const std::string& to) {
+  if (KindOf(from) != EntryKind::Regular) return false;
+  for (int round = 0; round < 4; ++round) {
+    // A unique name beside to, freed again for the link (link() never replaces and
+    // never follows a link in its place: a name taken meanwhile is another round).
+    std::string temp;
+    const int fd = CreateBeside(to, temp);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    if (::link(from.c_str(), temp.c_str()) == 0) {
+      const bool ok = RenameDurably(temp, to);
+      // rename() leaves both names when to already was this file.
+      if (KindOf(temp) != EntryKind::None) ::unlink(temp.c_str());
+      return ok;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) return false;
+    break;  // no hard links here: a copy
+  }
+  return CopyReplace(from, to);
+}
+
 bool MayReplace(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;  // a dangling link is replaced
