@@ -1,6 +1,7 @@
 #include "audio/play_wave_file_operation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,15 +23,38 @@ c_play_wave_file_operation::c_play_wave_file_operation(c_reporter& reporter,
 
 c_play_wave_file_operation::~c_play_wave_file_operation() = default;
 
-const char* c_play_wave_file_operation::FormatFault(const WaveFormat& f) {
-  constexpr uint16_t kExtensible = 0xFFFE;
-  if (f.formatTag == kExtensible) return "拡張形式（WAVE_FORMAT_EXTENSIBLE）のファイルは再生できません";
-  if (f.formatTag != 1) return "PCM形式ではないファイルは再生できません";
+namespace {
+
+constexpr uint16_t kPcmTag = 1;
+constexpr uint16_t kFloatTag = 3;
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+
+}  // namespace
+
+const char* c_play_wave_file_operation::FormatFault(const WaveFormat& f, uint16_t sampleTag) {
+  if (f.formatTag == kExtensibleTag && sampleTag != kPcmTag && sampleTag != kFloatTag)
+    return "拡張形式（WAVE_FORMAT_EXTENSIBLE）で、PCMでも浮動小数点でもないファイルは再生できません";
+  if (f.formatTag != kPcmTag && f.formatTag != kFloatTag && f.formatTag != kExtensibleTag)
+    return "PCM形式ではないファイルは再生できません";
   if (f.channels == 0) return "チャンネル数が0です";
   if (f.samplesPerSec == 0) return "サンプリング周波数が0です";
   if (f.bitsPerSample == 0 || f.bitsPerSample % 8 != 0) return "量子化ビット数が不正です";
   if (f.blockAlign != uint32_t(f.channels) * (f.bitsPerSample / 8)) return "ブロックサイズが不正です";
+  const bool known = sampleTag == kFloatTag ? f.bitsPerSample == 32 : f.bitsPerSample <= 32;
+  if (!known) return "この量子化ビット数のファイルは再生できません";
   return nullptr;
+}
+
+platform::PcmFormat c_play_wave_file_operation::DeviceFormat() const {
+  if (m_Format.formatTag == kPcmTag && m_Format.bitsPerSample == 16) return ToPcmFormat(m_Format);
+  platform::PcmFormat p;
+  p.formatTag = kPcmTag;
+  p.channels = m_Format.channels;
+  p.samplesPerSec = m_Format.samplesPerSec;
+  p.blockAlign = uint16_t(m_Format.channels * 2u);
+  p.avgBytesPerSec = m_Format.samplesPerSec * p.blockAlign;
+  p.bitsPerSample = 16;
+  return p;
 }
 
 std::string c_play_wave_file_operation::BeepPath() const {
@@ -64,6 +88,9 @@ ResultCode c_play_wave_file_operation::Play_Clear() {
   m_EndPos = m_ReadPos = 0;
   m_SilenceMode = 0;
   m_pSpeed->Speed_Reset();
+  m_Coding = Coding::Pcm16;
+  m_BlockBytes = kBlockBytes;
+  m_ReadAlign = 1;
   Clear_FileInfo();
   return kRcOk;
 }
@@ -82,7 +109,7 @@ ResultCode c_play_wave_file_operation::WaveFile_Open(const std::string& path, in
   }
   // A format block that no device could play is the file's fault: say what is wrong
   // with it rather than let the device query blame the headphones.
-  if (const char* fault = FormatFault(layout.format)) {
+  if (const char* fault = FormatFault(layout.format, layout.sampleTag)) {
     m_File.close();
     m_Reporter.Ask(std::string(ResultMessage(kRcFormatRead)) + "（" + fault + "）", platform::Icon::Warning,
                    platform::Buttons::Ok, platform::Answer::Ok);
@@ -94,6 +121,16 @@ ResultCode c_play_wave_file_operation::WaveFile_Open(const std::string& path, in
   m_DataChunk = layout.data;
   m_DataLength = layout.dataLength;
   m_DataOffset = layout.dataOffset;
+  // A block is at most 2205 samples in whole frames: 4410 bytes in the recording format.
+  const uint32_t sampleBytes = m_Format.bitsPerSample / 8u;
+  const uint32_t frame = m_Format.channels * sampleBytes;
+  m_BlockBytes = kBlockBytes / 2 / m_Format.channels * frame;
+  m_ReadAlign = r == kRcOk ? 1 : frame;
+  if (layout.sampleTag == kFloatTag) m_Coding = Coding::Float32;
+  else if (sampleBytes == 1) m_Coding = Coding::Pcm8;
+  else if (sampleBytes == 3) m_Coding = Coding::Pcm24;
+  else if (sampleBytes == 4) m_Coding = Coding::Pcm32;
+  else m_Coding = Coding::Pcm16;
   return r;
 }
 
@@ -107,7 +144,7 @@ ResultCode c_play_wave_file_operation::WaveFile_Close() {
 }
 
 ResultCode c_play_wave_file_operation::WaveOutDevice_Query(int deviceId) {
-  if (m_Audio.queryPlayback(deviceId, ToPcmFormat(m_Format)) != platform::kAudioOk)
+  if (m_Audio.queryPlayback(deviceId, DeviceFormat()) != platform::kAudioOk)
     return m_Reporter.Box(kRcPlayQuery);
   return kRcOk;
 }
@@ -118,7 +155,7 @@ ResultCode c_play_wave_file_operation::WaveOutDevice_Open(int deviceId, platform
   if (speedType < 1 || speedType > 7) return m_Reporter.Box(kRcFailed);
   m_pSpeed->Set_SpeedType(speedType);
   m_pSpeed->Set_SpeedRatio(c_speed_changer::RatioOf(speedType));
-  platform::PcmFormat format = ToPcmFormat(m_Format);
+  platform::PcmFormat format = DeviceFormat();
   if (speedType == 7) format.samplesPerSec *= 2;  // the line output: everything else unchanged
   if (m_Audio.openPlayback(deviceId, format, notify, m_hWaveOut) != platform::kAudioOk) {
     m_hWaveOut.reset();
@@ -138,20 +175,57 @@ ResultCode c_play_wave_file_operation::Read_Block(platform::WaveHeader* header, 
   const double limit = m_EndPos == kToDataEnd ? double(m_DataLength) : double(m_EndPos);
   const double left = limit - double(m_ReadPos);
   if (left < 1) return kRcPlayEnd;
-  const uint32_t n = left < kBlockBytes ? uint32_t(left) : kBlockBytes;
-  if (!m_hMmio || m_hMmio->read(header->data, int32_t(n)) != int32_t(n))
+  uint32_t n = left < m_BlockBytes ? uint32_t(left) : m_BlockBytes;
+  n -= n % m_ReadAlign;  // a frame cut off at the end is not played
+  if (n == 0) return kRcPlayEnd;
+  uint8_t* into = m_Coding == Coding::Pcm16 ? header->data : m_Source;
+  if (!m_hMmio || m_hMmio->read(into, int32_t(n)) != int32_t(n))
     return m_Reporter.Box(kRcWaveRead);
   m_ReadPos += n;
-  header->bufferLength = n;
+  header->bufferLength = m_Coding == Coding::Pcm16 ? n : ToSixteenBit(n, header->data);
   if (m_SilenceMode == 1) {
-    std::memset(header->data, 0, n);
+    std::memset(header->data, 0, header->bufferLength);
     m_hMmio->seek(m_DataOffset, SEEK_SET);
   }
   if (beep) {
-    std::memset(header->data, 0, n);
+    std::memset(header->data, 0, header->bufferLength);
     std::memcpy(header->data, m_Beep, kBeepBytes);
   }
   return kRcOk;
+}
+
+uint32_t c_play_wave_file_operation::ToSixteenBit(uint32_t bytes, uint8_t* out) const {
+  const uint8_t* in = m_Source;
+  auto put = [&](uint32_t i, int32_t v) {
+    const auto u = uint16_t(int16_t(v));
+    out[2 * i] = uint8_t(u), out[2 * i + 1] = uint8_t(u >> 8);
+  };
+  uint32_t count = 0;
+  switch (m_Coding) {
+    case Coding::Pcm16: return 0;
+    case Coding::Pcm8:  // unsigned, 128 is silence
+      count = bytes;
+      for (uint32_t i = 0; i < count; ++i) put(i, (int32_t(in[i]) - 128) * 256);
+      break;
+    case Coding::Pcm24:  // the upper two bytes
+      count = bytes / 3;
+      for (uint32_t i = 0; i < count; ++i) put(i, int32_t(in[3 * i + 1] | in[3 * i + 2] << 8));
+      break;
+    case Coding::Pcm32:
+      count = bytes / 4;
+      for (uint32_t i = 0; i < count; ++i) put(i, int32_t(in[4 * i + 2] | in[4 * i + 3] << 8));
+      break;
+    case Coding::Float32:  // full scale is 1.0; beyond it is clipped, NaN is silence
+      count = bytes / 4;
+      for (uint32_t i = 0; i < count; ++i) {
+        float v;
+        std::memcpy(&v, in + 4 * i, 4);
+        v = std::isnan(v) ? 0.0f : std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
+        put(i, int32_t(std::lrint(v)));
+      }
+      break;
+  }
+  return count * 2;
 }
 
 void c_play_wave_file_operation::SpeedChange(platform::WaveHeader& header) {
@@ -176,6 +250,7 @@ ResultCode c_play_wave_file_operation::PlayWave(uint32_t start, uint32_t end, in
   if (!m_hWaveOut) return kRcOk;
   if (!m_pHdr[0] || !m_pData[kBufferCount - 1]) return m_Reporter.Box(kRcAlloc);
   m_QueuedCount = 0;
+  start -= start % m_ReadAlign;  // a start inside a frame would play it out of step
   m_ReadPos = start;
   if (m_hMmio) m_hMmio->seek(int64_t(m_DataOffset) + start, SEEK_SET);
   m_EndPos = end;
@@ -200,7 +275,7 @@ ResultCode c_play_wave_file_operation::Cont_PlayWave(platform::DeviceHandle,
                                                      uint32_t& step) {
   step = 0;
   if (!header || !platform::IsPreparedAndDone(*header)) return kRcBufferNotDone;
-  step = kBlockBytes;
+  step = m_BlockBytes;
   if (m_QueuedCount == 0) return m_Reporter.Box(kRcNoQueuedBuffer);
   if (!m_hWaveOut || m_hWaveOut->unprepare(*header) != platform::kAudioOk)
     return m_Reporter.Box(kRcPlayUnprepare);

@@ -6,6 +6,12 @@
 // replaced by the beep sample on request, each buffer through the speed changer
 // when the speed is not x1.00, and reports the end of the range (19).
 //
+// A file in another format plays at its own rate and channel count: a block is at
+// most 2205 samples in whole frames, and 8-, 24- and 32-bit PCM and 32-bit float
+// samples (plain or in the extensible form) are turned into 16-bit ones as the
+// block is read, so the device is always opened for 16-bit PCM and the speed
+// changer and silence mode work on 16-bit samples whatever the file holds.
+//
 // Made at start-up with the reporter, the audio system and the shell (the beep
 // sample is found relative to the program), which outlive it. Engine thread only.
 // Failures show the code's box and return the code; the player writes no log.
@@ -59,9 +65,10 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
   // beepIndex 0..9 makes that buffer the beep (kNoBeep: none). 19 when the range ran
   // out while the first buffers were filled.
   base::ResultCode PlayWave(uint32_t start, uint32_t end, int32_t silence, uint32_t beepIndex);
-  // Refills a buffer that came back and queues it again; step = 4410, the source
-  // bytes a buffer advances whatever the speed. 24: already taken back; 19: the
-  // range is used up (the buffer stays out).
+  // Refills a buffer that came back and queues it again; step = the source bytes a
+  // buffer advances whatever the speed (4410 in the recording format, else the
+  // block size of the file). 24: already taken back; 19: the range is used up (the
+  // buffer stays out).
   base::ResultCode Cont_PlayWave(platform::DeviceHandle device, platform::WaveHeader* header,
                                  bool beep, uint32_t& step);
   // Stops at once and takes every buffer back; 0 at once with the device closed.
@@ -69,14 +76,22 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
   // 1 pauses, anything else resumes.
   base::ResultCode Play_Pause(int32_t flag);
   base::ResultCode Get_OutDevice_Status() const;  // 27 open, 28 not
+  // The open playback device (nullptr when none): where its notifications come from.
+  const platform::PlaybackDevice* OutDevice() const { return m_hWaveOut.get(); }
   base::ResultCode Get_Play_Status() const;       // 29 buffers queued, 19 none
   base::ResultCode Set_PlayEnd(uint32_t end);
   base::ResultCode Set_SilenceMode(int32_t flag);
   uint32_t Get_ReadPos() const { return m_ReadPos; }
   uint32_t Get_EndPos() const { return m_EndPos; }
 
-  // One block of at most 4410 bytes into header (19 when the range is used up).
+  // One block of at most 2205 samples into header, as 16-bit samples (19 when the
+  // range is used up).
   base::ResultCode Read_Block(platform::WaveHeader* header, bool beep);
+  // Source bytes per block of the open file (4410 in the recording format).
+  uint32_t BlockBytes() const { return m_BlockBytes; }
+  // The format the device is opened with at x1.00: the file's own block for 16-bit
+  // PCM, else 16-bit PCM at the file's rate and channel count.
+  platform::PcmFormat DeviceFormat() const;
 
   // OpenWaveView, for the phrase manager.
   base::ResultCode Get_FileHandle(platform::RiffFile*& file) override;
@@ -85,8 +100,9 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
 
   // Where the beep sample is read from: <program folder>/../share/moriva/beep.data.
   std::string BeepPath() const;
-  // What is wrong with a format block that cannot be played (nullptr: nothing).
-  static const char* FormatFault(const base::WaveFormat& f);
+  // What is wrong with a format block that cannot be played (nullptr: nothing);
+  // sampleTag is how its samples are coded (base::WaveLayout::sampleTag).
+  static const char* FormatFault(const base::WaveFormat& f, uint16_t sampleTag);
 
   uint32_t m_DataLength = 0;
   std::unique_ptr<platform::PlaybackDevice> m_hWaveOut;
@@ -97,9 +113,21 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
   std::unique_ptr<c_speed_changer> m_pSpeed;
 
  private:
+  // How the samples of the open file become the 16-bit samples of a block.
+  enum class Coding : uint8_t { Pcm16, Pcm8, Pcm24, Pcm32, Float32 };
+  static constexpr uint32_t kSourceBytes = base::kBlockBytes / 2 * 4;  // 2205 samples of 4 bytes
+
   // Passes the block in header through the speed changer when its ratio is not 1.0.
   void SpeedChange(platform::WaveHeader& header);
+  // Turns bytes of m_Source into 16-bit samples at out; the bytes written.
+  uint32_t ToSixteenBit(uint32_t bytes, uint8_t* out) const;
   base::ResultCode LoadBeep();
+
+  Coding m_Coding = Coding::Pcm16;
+  uint32_t m_BlockBytes = base::kBlockBytes;  // source bytes per block: whole frames
+  uint32_t m_ReadAlign = 1;  // reads and starts in multiples of this (a frame; 1 in the
+                             // recording format, read as it always was)
+  uint8_t m_Source[kSourceBytes] = {};  // a block as read, before it becomes 16-bit
 
   platform::AudioSystem& m_Audio;
   platform::Shell& m_Shell;

@@ -39,6 +39,10 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
   keepRunning = 1;
   if (m_State == kStateIdle || m_State == kStateCapture || m_State == kStateStopped || !PlaysBook(m_Mode))
     return kRcUnexpectedMessage;
+  // As for capture: a notification of a playback device closed since is refused
+  // before its header is read.
+  const platform::PlaybackDevice* out = m_Player.OutDevice();
+  if (!out || device != out->handle()) return kRcUnexpectedMessage;
   Published published{*this};
   if (header) {
     peakDb = PeakDb(*header, header->bufferLength);
@@ -179,6 +183,11 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
   rawDb = -96;
   if ((m_State != kStateRehearsal && m_State != kStateCapture) || !CapturesInput(m_Mode))
     return kRcUnexpectedMessage;
+  // A notification still queued from a capture device that has been closed since
+  // (another recorder's, or this one's before a reopen) names buffers that are gone:
+  // it is refused before its header is read.
+  const platform::CaptureDevice* in = m_Recorder.InDevice();
+  if (!in || device != in->handle()) return kRcUnexpectedMessage;
   if (!header || !platform::IsPreparedAndDone(*header)) return kRcBufferNotDone;
   Published published{*this};
 

@@ -4,6 +4,27 @@
 #include <cstdio>
 
 namespace base {
+namespace {
+
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+constexpr uint32_t kExtensionBytes = 22;  // valid bits, channel mask, sub-format GUID
+
+// The tag the sub-format GUID of an extensible format block names: its first four
+// bytes, when the other twelve are those of the standard family
+// (xxxxxxxx-0000-0010-8000-00AA00389B71). The file stands just past the 18 bytes
+// read. 0 when the extension is shorter than its 22 bytes, cut off, or of another family.
+uint16_t ReadSubFormat(platform::RiffFile& file, uint32_t fmtSize, const WaveFormat& f) {
+  static constexpr uint8_t kFamily[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                          0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  if (f.extraSize < kExtensionBytes || fmtSize < kFormatBlockBytes + kExtensionBytes) return 0;
+  uint8_t ext[kExtensionBytes];
+  if (file.read(ext, int32_t(kExtensionBytes)) != int32_t(kExtensionBytes)) return 0;
+  const uint8_t* guid = ext + 6;
+  if (!std::equal(kFamily, kFamily + 12, guid + 4) || guid[2] != 0 || guid[3] != 0) return 0;
+  return uint16_t(guid[0] | guid[1] << 8);
+}
+
+}  // namespace
 
 ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out) {
   using platform::ChunkInfo;
@@ -37,6 +58,8 @@ ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out) {
   const int32_t want = int32_t(std::min<uint32_t>(fmt.size, kFormatBlockBytes));
   if (file.read(block, want) != want) return kRcFormatRead;
   out.format = DecodeWaveFormat(block, size_t(want));
+  out.sampleTag = out.format.formatTag == kExtensibleTag ? ReadSubFormat(file, fmt.size, out.format)
+                                                         : out.format.formatTag;
 
   ChunkInfo data;
   data.id = FourCC('d', 'a', 't', 'a');

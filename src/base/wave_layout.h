@@ -12,6 +12,10 @@ namespace base {
 struct WaveLayout {
   WaveFormat format = kNoFormat;
   uint32_t fmtLength = 0;         // the "fmt " chunk's stored length
+  uint16_t sampleTag = 0;         // how the samples are coded: the format tag, or for the
+                                  // extensible form (0xFFFE) the tag its sub-format GUID
+                                  // names (1 PCM, 3 IEEE float); 0 when that extension is
+                                  // missing, cut off or not of the standard GUID family
   platform::ChunkInfo riff;       // the RIFF chunk as stored
   platform::ChunkInfo data;       // the "data" chunk as stored
   uint32_t dataOffset = 0;        // file offset of the first sample

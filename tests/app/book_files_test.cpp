@@ -179,17 +179,15 @@ void WriteWavFormat(const std::string& path, uint16_t tag, uint16_t channels, ui
 // Runs fn on the modal dialog of type T once it is up (the view's exec() waits in it).
 template <typename T>
 void WhenDialog(std::function<void(T&)> fn) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [fn, attempt] {
+  QTimer::singleShot(0, [fn] {
     if (T* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
       if (!QTest::qWaitForWindowActive(d)) qWarning("the dialog never became active");
       fn(*d);
       if (d->isVisible()) d->reject();  // a dialog the test left open ends here
       return;
     }
-    QTimer::singleShot(5, *attempt);
-  };
-  QTimer::singleShot(0, *attempt);
+    QTimer::singleShot(5, [fn] { WhenDialog<T>(fn); });
+  });
 }
 
 QStringList Items(QWidget* w) {
@@ -264,8 +262,9 @@ class BookFilesTest : public QObject {
     } cases[] = {
         {"cd.wav", 1, 2, 44100, 16, true},
         {"eight.wav", 1, 1, 22050, 8, true},
-        {"deep.wav", 1, 1, 48000, 24, false},
-        {"float.wav", 3, 1, 44100, 32, false},
+        {"deep.wav", 1, 1, 48000, 24, true},
+        {"float.wav", 3, 1, 44100, 32, true},
+        {"adpcm.wav", 2, 1, 22050, 8, false},
     };
     for (const Case& c : cases) {
       fs::remove_all(book_);

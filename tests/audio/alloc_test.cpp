@@ -109,6 +109,40 @@ TEST_F(AllocTest, PlaybackBuffersAreHandledWithoutAllocatingAtAnySpeed) {
   }
 }
 
+TEST_F(AllocTest, FilesInOtherFormatsAreConvertedWithoutAllocating) {
+  struct {
+    uint16_t tag, channels, bits;
+  } formats[] = {{1, 2, 24}, {3, 1, 32}, {1, 1, 8}};
+  for (const auto& f : formats) {
+    testing_support::Bytes data;
+    data.zeros(size_t(44100) * 5 * f.channels * f.bits / 8);
+    testing_support::Bytes body;
+    body.chunk("fmt ", testing_support::FormatBlock(f.tag, f.channels, 44100, f.bits)).chunk("data", data);
+    WriteFile(dir.file("other.wav"), testing_support::RiffWave(body));
+    for (int type : {1, 2}) {
+      audio::c_play_wave_file_operation player(services.reporter, sim, services.shell);
+      ASSERT_EQ(player.Play_Init(), 0);
+      ASSERT_EQ(player.WaveFile_Open(dir.file("other.wav"), 0), base::kRcNotRecordingFormat);
+      ASSERT_EQ(player.WaveOutDevice_Open(-1, &queue, type), 0);
+      ASSERT_EQ(player.PlayWave(0, audio::kToDataEnd, 0, audio::kNoBeep), 0);
+      long total = 0, handled = 0;
+      while (player.Get_Play_Status() == base::kRcPlaying) {
+        for (auto& e : Deliver(1)) {
+          uint32_t step;
+          Counted c;
+          player.Cont_PlayWave(e.device, e.header, false, step);
+          total += allocations;
+          ++handled;
+        }
+      }
+      EXPECT_GT(handled, 50) << f.bits << " " << type;
+      EXPECT_EQ(total, 0) << f.bits << " " << type;
+      player.WaveOutDevice_Close();
+      player.WaveFile_Close();
+    }
+  }
+}
+
 // Hears everything and keeps the last values, as a desk would.
 class Listening final : public audio::EngineListener {
  public:

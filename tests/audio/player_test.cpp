@@ -1,8 +1,11 @@
 // The player on the simulated playback device: what it hands to the device for a
 // range, the last short block, silence mode, the beep, the speeds and the line
-// output, pause and reset, the beep sample file, and its failure codes.
+// output, files in other formats, pause and reset, the beep sample file, and its
+// failure codes.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "audio/play_wave_file_operation.h"
 #include "audio_fixture.h"
@@ -36,7 +39,7 @@ class PlayerTest : public AudioTest {
       for (auto& e : Deliver(1)) {
         uint32_t step = 0;
         results.push_back(player.Cont_PlayWave(e.device, e.header, false, step));
-        EXPECT_EQ(step, 4410u);
+        EXPECT_EQ(step, wantStep);
       }
     }
     return results;
@@ -46,9 +49,72 @@ class PlayerTest : public AudioTest {
     return AsSamples(std::string(b.begin(), b.end()));
   }
 
+  // Opens a file in another format (13) at a speed.
+  void OpenOther(const std::string& file, int speed = 2) {
+    WriteFile(book, file);
+    ASSERT_EQ(player.Play_Init(), 0);
+    ASSERT_EQ(player.WaveFile_Open(book, 0), base::kRcNotRecordingFormat);
+    ASSERT_EQ(player.WaveOutDevice_Query(-1), 0);
+    ASSERT_EQ(player.WaveOutDevice_Open(-1, &queue, speed), 0);
+    wantStep = player.BlockBytes();
+  }
+
   std::string book = dir.file("book.wav");
   c_play_wave_file_operation player;
+  uint32_t wantStep = 4410;  // the source bytes each refill reports
 };
+
+// A WAV file of the given format block and sample bytes.
+std::string WavOf(const Bytes& fmt, const Bytes& data) {
+  return RiffWave(Bytes().chunk("fmt ", fmt).chunk("data", data));
+}
+
+// The extensible form of a format block: 22 bytes of extension ending in the
+// sub-format GUID whose first four bytes are data1.
+Bytes ExtensibleBlock(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t data1) {
+  return FormatBlock(0xFFFE, channels, rate, bits)
+      .u16(22)
+      .u16(bits)
+      .u32(channels == 1 ? 4 : 3)
+      .u32(data1)
+      .raw(std::string_view("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12));
+}
+
+// 16-bit samples that sweep the whole range, both signs.
+std::vector<int16_t> Sweep(size_t n) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = int16_t(uint16_t(i * 263 + 11));
+  return s;
+}
+
+// The samples s coded as 8-, 16-, 24- or 32-bit PCM or 32-bit float, and what they
+// are as 16-bit samples again (8 bits keep only the upper byte).
+Bytes Coded(const std::vector<int16_t>& s, uint16_t bits, bool isFloat) {
+  Bytes b;
+  for (int16_t v : s) {
+    const auto u = uint16_t(v);
+    if (isFloat) {
+      const float f = float(v) / 32768.0f;
+      uint32_t w;
+      std::memcpy(&w, &f, 4);
+      b.u32(w);
+    } else if (bits == 8) {
+      b.raw(std::string(1, char(uint8_t((v >> 8) + 128))));
+    } else if (bits == 16) {
+      b.u16(u);
+    } else if (bits == 24) {
+      b.raw(std::string{char(0x7F), char(uint8_t(u)), char(uint8_t(u >> 8))});
+    } else {
+      b.u16(0x7F7F).u16(u);
+    }
+  }
+  return b;
+}
+std::vector<int16_t> HeardAs(std::vector<int16_t> s, uint16_t bits) {
+  if (bits == 8)
+    for (int16_t& v : s) v = int16_t(v & ~0xFF);
+  return s;
+}
 
 class PlayerProbe : public PlayerTest {
   void TestBody() override {}
@@ -151,19 +217,99 @@ TEST_F(PlayerTest, LineOutputOpensTheDeviceAtTwiceTheRateAndPlaysTheDataUnchange
   EXPECT_EQ(sim.now(), 500'000'000);  // one second of data in half a second
 }
 
-TEST_F(PlayerTest, AnotherFormatOpensWith13AndPlays) {
-  Bytes body;
-  std::vector<int16_t> s = Ramp(8820);
-  body.chunk("fmt ", FormatBlock(1, 2, 44100, 16)).chunk("data", Bytes().samples(s));
-  WriteFile(book, RiffWave(body));
-  ASSERT_EQ(player.Play_Init(), 0);
-  ASSERT_EQ(player.WaveFile_Open(book, 0), base::kRcNotRecordingFormat);
-  ASSERT_EQ(player.WaveOutDevice_Query(-1), 0);
-  ASSERT_EQ(player.WaveOutDevice_Open(-1, &queue, 2), 0);
-  EXPECT_EQ(sim.openedPlaybackFormats().back().channels, 2u);
-  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), base::kRcPlayEnd);  // 4 blocks
+TEST_F(PlayerTest, EveryReadableFormatPlaysAtItsOwnRateAs16BitSamples) {
+  struct Case {
+    const char* name;
+    Bytes fmt;
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+    bool isFloat;
+    uint32_t blockBytes;  // whole frames of at most 2205 samples
+  } cases[] = {
+      {"8-bit mono", FormatBlock(1, 1, 22050, 8), 1, 22050, 8, false, 2205},
+      {"16-bit stereo 44.1 kHz", FormatBlock(1, 2, 44100, 16), 2, 44100, 16, false, 4408},
+      {"24-bit mono 48 kHz", FormatBlock(1, 1, 48000, 24), 1, 48000, 24, false, 6615},
+      {"24-bit stereo", FormatBlock(1, 2, 44100, 24), 2, 44100, 24, false, 6612},
+      {"32-bit PCM mono", FormatBlock(1, 1, 32000, 32), 1, 32000, 32, false, 8820},
+      {"32-bit float mono", FormatBlock(3, 1, 44100, 32), 1, 44100, 32, true, 8820},
+      {"extensible 16-bit stereo", ExtensibleBlock(2, 48000, 16, 1), 2, 48000, 16, false, 4408},
+      {"extensible 24-bit mono", ExtensibleBlock(1, 96000, 24, 1), 1, 96000, 24, false, 6615},
+      {"extensible float stereo", ExtensibleBlock(2, 44100, 32, 3), 2, 44100, 32, true, 8816},
+  };
+  const size_t frames = 5003;  // not whole blocks: the last one is short
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerProbe t;
+    const std::vector<int16_t> s = Sweep(frames * c.channels);
+    t.OpenOther(WavOf(c.fmt, Coded(s, c.bits, c.isFloat)));
+    EXPECT_EQ(t.player.BlockBytes(), c.blockBytes);
+    const platform::PcmFormat f = t.sim.openedPlaybackFormats().back();
+    EXPECT_EQ(f.formatTag, 1u);
+    EXPECT_EQ(f.bitsPerSample, 16u);
+    EXPECT_EQ(f.channels, c.channels);
+    EXPECT_EQ(f.samplesPerSec, c.rate);
+    EXPECT_EQ(f.blockAlign, 2u * c.channels);
+    EXPECT_EQ(f.avgBytesPerSec, c.rate * 2u * c.channels);
+    const base::ResultCode first = t.player.PlayWave(0, kToDataEnd, 0, kNoBeep);
+    ASSERT_TRUE(first == 0 || first == base::kRcPlayEnd) << first;
+    t.PlayOut();
+    EXPECT_EQ(t.Played(), HeardAs(s, c.bits));
+    for (const platform::SimPlayed& b : t.sim.playedBuffers()) {
+      EXPECT_LE(b.length, 4410u);
+      EXPECT_EQ(b.length % (2u * c.channels), 0u) << "whole frames";
+    }
+    EXPECT_NEAR(double(t.sim.now()), double(frames) * 1e9 / c.rate, 1e6) << "at the file's own rate";
+    EXPECT_EQ(t.player.Get_ReadPos(), frames * c.channels * c.bits / 8);
+  }
+}
+
+TEST_F(PlayerTest, FloatSamplesBeyondFullScaleAreClippedAndNaNIsSilent) {
+  Bytes data;
+  for (float v : {0.5f, -0.25f, 1.5f, -3.0f, 1.0f, -1.0f, std::nanf("")}) {
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    data.u32(w);
+  }
+  OpenOther(WavOf(FormatBlock(3, 1, 44100, 32), data));
+  ASSERT_EQ(player.PlayWave(0, kToDataEnd, 0, kNoBeep), base::kRcPlayEnd);
   PlayOut();
-  EXPECT_EQ(Played(), s);
+  EXPECT_EQ(Played(), (std::vector<int16_t>{16384, -8192, 32767, -32768, 32767, -32768, 0}));
+}
+
+TEST_F(PlayerTest, AStartOrEndInsideAFrameIsTakenToTheFrameBefore) {
+  // Float mono: 4 bytes a frame, 4408 bytes a block; starting at 4410 (the
+  // recording format's block) would read every sample two bytes out of step.
+  const std::vector<int16_t> s = Sweep(4000);
+  OpenOther(WavOf(FormatBlock(3, 1, 44100, 32), Coded(s, 32, true)));
+  ASSERT_EQ(player.PlayWave(4410, 4000 * 4 - 1, 0, kNoBeep), base::kRcPlayEnd);
+  PlayOut();
+  EXPECT_EQ(Played(), std::vector<int16_t>(s.begin() + 1102, s.end() - 1));
+  EXPECT_EQ(player.Get_ReadPos(), 3999u * 4);
+}
+
+TEST_F(PlayerTest, SpeedChangeTreatsEveryFormatAsIts16BitSamples) {
+  // The speed changer sees the same samples whether the file holds them as 16-bit,
+  // 24-bit or float samples; silence mode gives 16-bit zeros for 8-bit files too.
+  const std::vector<int16_t> s = Sweep(2 * 22050);
+  std::vector<std::vector<int16_t>> heard;
+  for (auto [bits, isFloat] : {std::pair{16, false}, {24, false}, {32, true}}) {
+    PlayerProbe t;
+    const uint16_t tag = isFloat ? 3 : 1;
+    t.OpenOther(WavOf(FormatBlock(tag, 2, 44100, uint16_t(bits)), Coded(s, uint16_t(bits), isFloat)), 3);
+    ASSERT_EQ(t.player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
+    t.PlayOut();
+    heard.push_back(t.Played());
+  }
+  ASSERT_GT(heard[0].size(), 30000u);
+  EXPECT_EQ(heard[1], heard[0]);
+  EXPECT_EQ(heard[2], heard[0]);
+
+  PlayerProbe t;
+  t.OpenOther(WavOf(FormatBlock(1, 1, 22050, 8), Coded(Sweep(4410), 8, false)));
+  ASSERT_EQ(t.player.PlayWave(0, 4410, 1, kNoBeep), base::kRcPlayEnd);
+  t.PlayOut();
+  EXPECT_EQ(t.Played(), std::vector<int16_t>(4410, 0));
 }
 
 TEST_F(PlayerTest, AFormatNoDeviceCanPlayIsReportedAsTheFilesFault) {
@@ -180,8 +326,12 @@ TEST_F(PlayerTest, AFormatNoDeviceCanPlayIsReportedAsTheFilesFault) {
       {1, 1, 0, 44100, 2, 16, 0, "サンプリング周波数が0です"},
       {1, 0, 22050, 44100, 2, 16, 0, "チャンネル数が0です"},
       {1, 1, 22050, 44100, 2, 0, 0, "量子化ビット数が不正です"},
-      {0xFFFE, 1, 22050, 44100, 2, 16, 22, "拡張形式（WAVE_FORMAT_EXTENSIBLE）"},
-      {3, 1, 22050, 88200, 4, 32, 0, "PCM形式ではない"},
+      {0xFFFE, 1, 22050, 44100, 2, 16, 22, "拡張形式（WAVE_FORMAT_EXTENSIBLE）で、PCMでも浮動小数点でもない"},
+      {2, 1, 22050, 11100, 256, 4, 0, "PCM形式ではない"},
+      {3, 1, 22050, 88200, 4, 24, 0, "ブロックサイズが不正です"},
+      {3, 1, 44100, 88200, 2, 16, 0, "この量子化ビット数"},
+      {3, 1, 44100, 352800, 8, 64, 0, "この量子化ビット数"},
+      {1, 1, 44100, 352800, 8, 64, 0, "この量子化ビット数"},
   };
   ASSERT_EQ(player.Play_Init(), 0);
   for (const Case& c : cases) {

@@ -513,3 +513,36 @@ TEST_F(ManageTest, ALimitedOverwriteThatStoppedItselfLeavesNoStaleMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManageTest, ANotificationOfAnotherDeviceIsRefusedBeforeItsBufferIsRead) {
+  // A device closed since (a calibration's own recorder, the devices before a reopen)
+  // may still have notifications queued; their buffers are gone. Each is refused
+  // whatever its header says, and nothing is written or moved.
+  Open(BookBlocks(kFour));
+  auto& m = engine->manager;
+  ASSERT_EQ(m.Rec_Preparation(B, base::kModeOverwrite), kRcOk);
+  Steps(3);
+  const uint32_t cur = m.State().m_CurPos;
+  std::vector<uint8_t> loud(B, 0x40);
+  platform::WaveHeader h;
+  h.data = loud.data();
+  h.bufferLength = h.bytesRecorded = B;
+  h.flags = platform::kWhdrPrepared | platform::kWhdrDone;
+  const int foreignDevice = 0;
+  int32_t filtered = 0, keep = 0, grew = 0, raw = 0, peak = 0;
+  EXPECT_EQ(m.Reception_WinProc_Rec(&foreignDevice, &h, filtered, keep, grew, raw, 0),
+            base::kRcUnexpectedMessage);
+  EXPECT_EQ(m.Reception_WinProc_Rec(nullptr, &h, filtered, keep, grew, raw, 0),
+            base::kRcUnexpectedMessage);
+  EXPECT_EQ(m.State().m_CurPos, cur);
+  ASSERT_EQ(Stop(), kRcOk);
+  ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), kRcOk);
+  Steps(2);
+  const uint32_t playing = m.State().m_CurPos;
+  EXPECT_EQ(m.Reception_WinProc_Play(&foreignDevice, &h, peak, keep), base::kRcUnexpectedMessage);
+  EXPECT_EQ(m.State().m_CurPos, playing);
+}
+
+}  // namespace

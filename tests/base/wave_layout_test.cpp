@@ -133,6 +133,44 @@ TEST(ReadWaveLayout, MalformedAndUnusualFiles) {
   }
 }
 
+// An extensible format block (40 bytes) whose sub-format GUID starts with data1 and
+// goes on with tail (the standard family's twelve bytes unless given).
+Bytes Extensible(uint16_t bits, uint32_t data1,
+                 std::string_view tail = {"\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12}) {
+  return FormatBlock(0xFFFE, 2, 48000, bits).u16(22).u16(bits).u32(3).u32(data1).raw(tail);
+}
+
+TEST(ReadWaveLayout, TheSampleTagIsTheFormatTagOrTheExtensiblesSubFormat) {
+  TempDir dir;
+  struct {
+    const char* name;
+    Bytes fmt;
+    uint16_t sampleTag;
+  } cases[] = {
+      {"plain PCM", FormatBlock(1, 2, 44100, 16), 1},
+      {"plain float", FormatBlock(3, 1, 44100, 32), 3},
+      {"plain A-law", FormatBlock(6, 1, 8000, 8), 6},
+      {"extensible PCM", Extensible(24, 1), 1},
+      {"extensible float", Extensible(32, 3), 3},
+      {"extensible of another GUID family", Extensible(16, 1, std::string(12, '\x11')), 0},
+      {"extensible whose data1 is past 16 bits", Extensible(16, 0x10001), 0},
+      {"extensible without its extension", FormatBlock(0xFFFE, 1, 22050, 16).u16(0), 0},
+      {"extensible whose extension is cut short", FormatBlock(0xFFFE, 1, 22050, 16).u16(22).u16(16), 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.file("f.wav"), RiffWave(Plus(Bytes().chunk("fmt ", c.fmt), Data(12))));
+    platform::RiffFile f;
+    ASSERT_EQ(f.open(dir.file("f.wav"), platform::OpenMode::Read), 0);
+    WaveLayout layout;
+    const ResultCode r = ReadWaveLayout(f, layout);
+    ASSERT_TRUE(r == kRcOk || r == kRcNotRecordingFormat) << r;
+    EXPECT_EQ(layout.sampleTag, c.sampleTag);
+    EXPECT_EQ(layout.dataLength, 12u);
+    EXPECT_EQ(f.tell(), int64_t(layout.dataOffset)) << "positioned at the first sample";
+  }
+}
+
 TEST(ReadWaveLayout, DataLastTellsWhetherAnythingFollowsTheSamples) {
   TempDir dir;
   struct {
