@@ -4,6 +4,9 @@
 BUILD ?= build
 GENERATOR := Ninja
 CMAKE_ARGS ?=
+# The compiler cache serves every clone of the project on this machine alike.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: all deps configure build test run package bench fuzz clean
 

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 jobs=$(nproc)
+# The compiler cache serves every clone of the project on this machine alike.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 scripts/check-layers.sh
 
@@ -18,14 +20,14 @@ scripts/package-test.sh "$build"
 if [[ "${CI:-}" == true ]]; then
   echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORIVA_WERROR=ON \
-    -DMORIVA_SANITIZE=ON >/dev/null
+    -DMORIVA_SANITIZE=ON -DMORIVA_BENCH=OFF >/dev/null
   cmake --build build-asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200
   echo "== device and manager tests with ThreadSanitizer (build-tsan)"
   # The device backends post from their own threads; the engine runs on one.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORIVA_WERROR=ON \
-    -DMORIVA_TSAN=ON >/dev/null
+    -DMORIVA_TSAN=ON -DMORIVA_BENCH=OFF >/dev/null
   cmake --build build-tsan --target moriva_platform_tests moriva_audio_tests moriva_audio_pulse_tests
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1200 \
