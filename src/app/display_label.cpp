@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -23,7 +24,9 @@ class DisplayAccessible final : public QAccessibleWidget,
     switch (t) {
       case QAccessible::Name: return label->accessibleName();
       case QAccessible::Value: return label->text();
-      case QAccessible::Description: return label->text();
+      case QAccessible::Description:
+        return label->accessibleDescription().isEmpty() ? label->text()
+                                                        : label->accessibleDescription();
       default: return QAccessibleWidget::text(t);
     }
   }
@@ -73,17 +76,41 @@ QAccessibleInterface* DisplayFactory(const QString& className, QObject* object) 
 }  // namespace
 
 CDisplayLabel::CDisplayLabel(const QString& role, const QString& text, QWidget* parent)
-    : QLabel(text, parent) {
+    : QLabel(text, parent), m_Announced(text) {
   setAccessibleName(role);
 }
 
 void CDisplayLabel::setDisplayText(const QString& text) {
   if (text == this->text()) return;
-  const QString old = this->text();
   setText(text);
-  QAccessibleValueChangeEvent value(this, text);
+  if (m_Interval > 0 && m_LastEvent.isValid() && m_LastEvent.elapsed() < m_Interval) {
+    if (!m_Deferred->isActive())
+      m_Deferred->start(int(m_Interval - m_LastEvent.elapsed()));
+    return;
+  }
+  SendChange();
+}
+
+void CDisplayLabel::setEventInterval(int ms) {
+  m_Interval = ms > 0 ? ms : 0;
+  if (!m_Deferred) {
+    m_Deferred = new QTimer(this);
+    m_Deferred->setSingleShot(true);
+    connect(m_Deferred, &QTimer::timeout, this, [this] {
+      if (text() != m_Announced) SendChange();
+    });
+  }
+}
+
+void CDisplayLabel::SendChange() {
+  if (m_Deferred) m_Deferred->stop();
+  const QString old = m_Announced;
+  m_Announced = text();
+  m_LastEvent.start();
+  ++m_EventsSent;
+  QAccessibleValueChangeEvent value(this, m_Announced);
   QAccessible::updateAccessibility(&value);
-  QAccessibleTextUpdateEvent update(this, 0, old, text);
+  QAccessibleTextUpdateEvent update(this, 0, old, m_Announced);
   QAccessible::updateAccessibility(&update);
 }
 

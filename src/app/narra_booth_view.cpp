@@ -53,6 +53,7 @@ CNarra_BoothView::CNarra_BoothView(CMainFrame& frame, const ViewServices& servic
   QWidget* placeholder = m_Controls[id::kStatusPanel];
   auto* panel = new StatusPanel(this);
   panel->setObjectName(placeholder->objectName());
+  panel->setAccessibleDescription(QString::fromUtf8("録音卓の状態と、それを終える・変えるキー"));
   m_Controls[id::kStatusPanel] = panel;
   panel->stackUnder(control(id::kMicText));
   delete placeholder;

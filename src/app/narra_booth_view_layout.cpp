@@ -13,6 +13,9 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include <iterator>
+
+#include "app/announcer.h"
 #include "app/display_label.h"
 #include "app/main_frame.h"
 #include "app/narra_booth_view.h"
@@ -123,6 +126,52 @@ constexpr DisplayDef kDisplays[] = {
     {id::kTotalTime, "総時間", "-:--:--"}, {id::kNowNo, "現在フレーズ", "-"},
     {id::kInNo, "INフレーズ", "-"}, {id::kOutNo, "OUTフレーズ", "-"},
     {id::kSectionText, "区切り", "区切り"}, {id::kMarkSearchText, "MARK検索", ""},
+};
+
+// What each control does and its key, as screen readers read it after the name.
+constexpr LabelDef kDescriptions[] = {
+    {id::kRev, "巻戻し。押すたびに速くなる (A)"}, {id::kFwd, "早送り。押すたびに速くなる (S)"},
+    {id::kPlay, "再生 (D)"}, {id::kRec, "録音 (F)"}, {id::kPause, "一時停止・再開 (G)"},
+    {id::kStop, "停止 (H)"}, {id::kHead, "ファイルの先頭へ (C)"}, {id::kTail, "ファイルの末尾へ (V)"},
+    {id::kUndo, "直前の録音や編集を元に戻す (U)"},
+    {id::kIn, "現在のフレーズをINにする・INを解除する (Q)"},
+    {id::kOut, "現在のフレーズをOUTにする・末尾までにする・解除する (W)"},
+    {id::kBack, "前のフレーズへ移って再生 (E)"}, {id::kNext, "次のフレーズへ移って再生 (R)"},
+    {id::kMark, "現在のフレーズのMARKを付ける・外す (T)"},
+    {id::kDisplaySwitch, "標準表示と縮小表示の切替 (F5)"},
+    {id::kOpen, "選択したファイルを開く (Enter, Alt+E)"},
+    {id::kNew, "新しいファイルを作る (Alt+N)"}, {id::kDelete, "選択したファイルを削除する (Alt+D)"},
+    {id::kSplit, "ファイルを現在の位置で分割する (Alt+C)"},
+    {id::kJoin, "ファイルを結合する (Alt+J)"}, {id::kSelect, "本のフォルダを選ぶ (Alt+W)"},
+    {id::kFileList, "本のフォルダのファイル。Enterで開く (F2)"},
+    {id::kPlayVolume, "再生の音量 (F3)"}, {id::kMicVolume, "マイクの音量 (F4)"},
+    {id::kFolder, "本のフォルダ (選択: Alt+W)"}, {id::kFileName, "開いているファイルの名前"},
+    {id::kNowTime, "現在の位置 時:分:秒。クリックで校正メモ (F7)"},
+    {id::kTotalTime, "ファイルの長さ 時:分:秒"},
+    {id::kNowNo, "現在のフレーズ番号。MARK付きは緑"}, {id::kInNo, "INフレーズの番号 (Q)"},
+    {id::kOutNo, "OUTフレーズの番号。末尾までは赤 (W)"},
+    {id::kMicText, "マイクの音量 (F4)"}, {id::kPlayText, "再生の音量 (F3)"},
+    {id::kSpeedText, "再生スピード (再生スピードメニュー)"},
+    {id::kSectionText, "フレーズを区切る無音の長さ (区切り設定メニュー)"},
+    {id::kMarkSearchText, "MARK検索中はMARKと表示 (フレーズ操作メニュー)"},
+    {id::kInputMeter, "録音・再生のレベル dB"}, {id::kOutputMeter, "マイク入力のレベル dB"},
+    {id::kWaveform, "値は現在の位置と選択範囲。クリックで移動、左右キーで0.1秒、Shiftで選択"},
+    {id::kWaveScroll, "音声波形のスクロール"},
+    {1060, "巻戻しのキー"}, {1061, "早送りのキー"}, {1062, "再生のキー"}, {1063, "録音のキー"},
+    {1064, "一時停止のキー"}, {1065, "停止のキー"}, {1066, "先頭へのキー"}, {1067, "末尾へのキー"},
+    {1114, "元に戻すのキー"}, {1068, "INのキー"}, {1069, "OUTのキー"},
+    {1070, "前のフレーズのキー"}, {1071, "次のフレーズのキー"}, {1072, "MARKのキー"},
+    {1073, "表示切替のキー"}, {1074, "ファイル一覧のキー"}, {1075, "再生音量のキー"},
+    {1076, "マイク音量のキー"},
+};
+
+// The keyboard focus row by row: the waveform of the display row, the transport row,
+// the file list and its buttons, the volumes, the folder.
+constexpr int kFocusOrder[] = {
+    id::kWaveform, id::kRev, id::kFwd, id::kPlay, id::kRec, id::kPause, id::kStop, id::kHead,
+    id::kTail, id::kUndo, id::kIn, id::kOut, id::kBack, id::kNext, id::kMark,
+    id::kDisplaySwitch, id::kFileList, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kJoin,
+    id::kPlayVolume, id::kMicVolume, id::kFolder, id::kSelect,
 };
 
 const QColor kBlack(0, 0, 0), kWhite(255, 255, 255);
@@ -283,6 +332,16 @@ void CNarra_BoothView::CreateControls() {
   for (int f : {id::kFileArea, id::kFolderRow, id::kWaveFrame, id::kCorrectionBox, id::kPhraseBox,
                 id::kTimeBox, id::kDisplayFrame})
     control(f)->lower();
+
+  // The announcement line of screen readers, under everything else.
+  new CAnnouncer(this);
+  for (const LabelDef& d : kDescriptions)
+    if (QWidget* w = control(d.id)) w->setAccessibleDescription(QString::fromUtf8(d.caption));
+  control(id::kWaveform)->setFocusPolicy(Qt::StrongFocus);
+  for (size_t i = 1; i < std::size(kFocusOrder); ++i)
+    setTabOrder(control(kFocusOrder[i - 1]), control(kFocusOrder[i]));
+  // The running time is announced at most once a second (winds change it faster).
+  static_cast<CDisplayLabel*>(control(id::kNowTime))->setEventInterval(1000);
 
   ApplyFonts();
   ApplyColours();

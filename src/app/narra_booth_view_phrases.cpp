@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/announcer.h"
 #include "app/narra_booth_view.h"
 #include "app/ui/status_panel.h"
 #include "audio/audio_engine.h"
@@ -37,6 +38,11 @@ bool Confirm(base::c_reporter& reporter, const std::string& text) {
 
 QString NumberText(uint16_t no) {
   return no == kNone ? QStringLiteral("-") : QString::number(no);
+}
+
+void AnnounceMark(const QWidget* desk, int marked, uint16_t no) {
+  CAnnouncer::Say(desk, (marked ? QString::fromUtf8("MARK %1") : QString::fromUtf8("MARK 解除 %1"))
+                            .arg(NumberText(no)));
 }
 
 }  // namespace
@@ -119,6 +125,8 @@ void CNarra_BoothView::OnInButton() {
   }
   ShowInOutNo();
   StoreInOut();
+  CAnnouncer::Say(this, m_InPhraseNo == kNone ? QString::fromUtf8("IN 解除")
+                                              : QStringLiteral("IN %1").arg(m_InPhraseNo));
 }
 
 void CNarra_BoothView::OnOutButton() {
@@ -143,6 +151,9 @@ void CNarra_BoothView::OnOutButton() {
   }
   ShowInOutNo();
   StoreInOut();
+  if (m_OutPhraseNo == kNone) CAnnouncer::Say(this, QString::fromUtf8("OUT 解除"));
+  else if (m_OutToEnd) CAnnouncer::Say(this, QString::fromUtf8("OUT %1 末尾まで").arg(m_OutPhraseNo));
+  else CAnnouncer::Say(this, QStringLiteral("OUT %1").arg(m_OutPhraseNo));
 }
 
 // BACK and NEXT ------------------------------------------------------------------------
@@ -180,6 +191,7 @@ void CNarra_BoothView::StepPhrase(bool back) {
     ShowTime(0, 0);
     ShowPhraseNo();
   }
+  CAnnouncer::Say(this, QString::fromUtf8("フレーズ %1").arg(m_NowPhraseNo));
 }
 
 void CNarra_BoothView::OnBackButton() { StepPhrase(true); }
@@ -199,6 +211,7 @@ void CNarra_BoothView::OnMarkButton() {
       return;
     }
     ShowPhraseNo();
+    AnnounceMark(this, m_NowPhraseMark, m_NowPhraseNo);
     return;
   }
   if (m_NowPhraseNo == kNone) {
@@ -221,12 +234,14 @@ void CNarra_BoothView::OnMarkButton() {
   }
   WaveformTakeMarks(m_Flag_Stop == 1);
   ShowPhraseNo();
+  AnnounceMark(this, m_NowPhraseMark, m_NowPhraseNo);
 }
 
 void CNarra_BoothView::OnMarkSearch() {
   auto* box = static_cast<QCheckBox*>(control(id::kMarkSearch));
   box->setChecked(!box->isChecked());
   SetDisplayText(id::kMarkSearchText, box->isChecked() ? QStringLiteral("MARK") : QString());
+  CAnnouncer::Say(this, QString::fromUtf8(box->isChecked() ? "MARK検索 オン" : "MARK検索 オフ"));
 }
 
 void CNarra_BoothView::OnMarkStep(bool back) {
@@ -250,6 +265,7 @@ void CNarra_BoothView::OnClearAllMarks() {
   m_NowPhraseMark = 0;
   ShowPhraseNo();
   WaveformTakeMarks(true);
+  CAnnouncer::Say(this, QString::fromUtf8("MARK全クリア完了"));
 }
 
 // Recall, cut, split -------------------------------------------------------------------
@@ -282,6 +298,8 @@ void CNarra_BoothView::OnRecallLastEdit() {
     m_OutToEnd = m_OutToEnd_Rec;
   }
   ShowInOutNo();
+  CAnnouncer::Say(this, QStringLiteral("IN %1 OUT %2").arg(NumberText(m_InPhraseNo),
+                                                          NumberText(m_OutPhraseNo)));
 }
 
 void CNarra_BoothView::OnCutPhrases() {
@@ -360,6 +378,7 @@ void CNarra_BoothView::OnCutPhrases() {
   // The file update's progress window took the focus away with it: the keys of the
   // desk go on working.
   setFocus();
+  CAnnouncer::Say(this, QString::fromUtf8("フレーズカット完了"));
 }
 
 void CNarra_BoothView::OnSplitPhrase() {
@@ -399,6 +418,7 @@ void CNarra_BoothView::OnSplitPhrase() {
     return;
   }
   if (m_WaveView == 1) WaveformTakePhrases(true);
+  CAnnouncer::Say(this, QString::fromUtf8("フレーズ分割完了 %1").arg(m_NowPhraseNo));
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "app/announcer.h"
 #include "app/narra_booth_view.h"
 #include "app/ui/status_panel.h"
 #include "audio/audio_engine.h"
@@ -26,6 +27,12 @@ namespace app {
 namespace {
 constexpr const char* kClass = "CNarra_BoothView";
 constexpr uint32_t kBlock = 4410;  // one device buffer, 0.1 s
+
+// A position as the announcements read it: "0:01:23".
+QString TimeText(int seconds) {
+  seconds = std::max(seconds, 0);
+  return QString::asprintf("%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
 
 bool PreRollRecordMode(int mode) { return mode == 8 || mode == 9 || mode == 10 || mode == 13; }
 
@@ -120,6 +127,7 @@ void CNarra_BoothView::OnPlayButton() {
   m_Flag_Run = 1;
   LockForPlay();
   SetStatusMode(StatusPanel::kPlaying, m_Speed);
+  CAnnouncer::Say(this, QString::fromUtf8("再生開始"));
 }
 
 // REC ----------------------------------------------------------------------------------
@@ -166,6 +174,7 @@ void CNarra_BoothView::OnRecButton() {
     m_Flag_Rec = 1;
     m_Flag_Run = 1;
     OnPauseButton();  // record standby
+    if (m_Flag_Rec && m_Flag_Pause) CAnnouncer::Say(this, QString::fromUtf8("録音待機"));
     return;
   }
   if (m_Flag_Rec && m_Flag_Pause) OnPauseButton();  // the recording starts or resumes
@@ -214,6 +223,7 @@ int CNarra_BoothView::RecStart() {
     m_RecStartTenth = m_BytesPerSec >= 10 ? int(m_NowPoint / (m_BytesPerSec / 10)) : 0;
     ShowTime(0, 0);
   }
+  CAnnouncer::Say(this, QString::fromUtf8("録音開始"));
   return 1;
 }
 
@@ -235,12 +245,14 @@ void CNarra_BoothView::OnPauseButton() {
       }
       LockForRec();
       SetStatusMode(StatusPanel::kRecPaused);
+      CAnnouncer::Say(this, QString::fromUtf8("録音一時停止"));
     } else {
       if (manager.Pause(m_NowPoint, 0, 0) != base::kRcOk) {
         FatalErrorExit();
         return;
       }
       SetStatusMode(StatusPanel::kPlayPaused, m_Speed);
+      CAnnouncer::Say(this, QString::fromUtf8("再生一時停止"));
     }
     m_Flag_Pause = 1;
   } else {
@@ -253,6 +265,7 @@ void CNarra_BoothView::OnPauseButton() {
       if (PreRollRecordMode(mode)) SetMeterLevels(-100, m_OutputLevel);  // the pre-roll first
     } else {
       SetStatusMode(StatusPanel::kPlaying, m_Speed);
+      CAnnouncer::Say(this, QString::fromUtf8("再生再開"));
     }
     if (manager.Restart() != base::kRcOk) {
       FatalErrorExit();
@@ -278,6 +291,7 @@ void CNarra_BoothView::OnStopButton() {
       ClearTransportFlags();
       m_Flag_Stop = 1;
       UnlockAfterStop();
+      CAnnouncer::Say(this, QString::fromUtf8("停止 %1").arg(TimeText(m_NowSec)));
     }
     if (m_Flag_Run) {
       const int ended = m_Flag_Rec ? RecordEnd() : PlayEnd();
@@ -309,6 +323,7 @@ int CNarra_BoothView::RecordEnd() {
   ClearInOut();
   SetStatusMode(StatusPanel::kStopped);
   SetMeterLevels(-100, -100);
+  CAnnouncer::Say(this, QString::fromUtf8("録音終了 %1").arg(TimeText(m_NowSec)));
   if (m_WaveView == 1) {
     // The waveform's cursor follows m_NowPoint through ShowTime.
     WaveformTakePhrases(true);
@@ -355,6 +370,7 @@ int CNarra_BoothView::PlayEnd() {
   SetStatusMode(StatusPanel::kStopped);
   SetMeterLevels(-100, -100);
   ShowTime(0, 0);
+  CAnnouncer::Say(this, QString::fromUtf8("停止 %1").arg(TimeText(m_NowSec)));
   return 1;
 }
 
@@ -372,6 +388,7 @@ void CNarra_BoothView::StartWind(bool forward) {
   (forward ? m_RewCount : m_FfCount) = 0;
   m_WindStep = forward ? kSteps[count] : -kSteps[count];
   SetStatusMode((forward ? StatusPanel::kForward10 : StatusPanel::kRewind10) + count);
+  CAnnouncer::Say(this, StatusPanel::CaptionOf(m_StatusMode).section('(', 0, 0));
   count = (count + 1) % 3;
   const bool switching = forward ? m_Flag_Rew : m_Flag_Ff;
   if (switching) m_WindTimer->stop();
@@ -417,6 +434,7 @@ void CNarra_BoothView::OnHeadButton() {
   m_NowPoint = 0;
   ShowTime(0, 0);
   if (!LookUpPhrase()) FatalErrorExit();
+  else CAnnouncer::Say(this, QString::fromUtf8("先頭 %1").arg(TimeText(m_NowSec)));
 }
 
 void CNarra_BoothView::OnTailButton() {
@@ -425,6 +443,7 @@ void CNarra_BoothView::OnTailButton() {
   m_NowPoint = m_EndPoint;
   ShowTime(0, 0);
   if (!LookUpPhrase()) FatalErrorExit();
+  else CAnnouncer::Say(this, QString::fromUtf8("末尾 %1").arg(TimeText(m_NowSec)));
 }
 
 void CNarra_BoothView::OnWaveformClick(int tenths) {

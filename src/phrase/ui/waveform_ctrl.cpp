@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +35,15 @@ constexpr const char* kLoadFailedText = "Waveファイルから波形が取得�
 constexpr int kPhraseTextReach = 64;
 constexpr int kTimeTextReach = 200;
 
-// The accessible face of the waveform: named by its role, the cursor time as its value.
+// The accessible face of the waveform: named by its role, the cursor time and the
+// selection as its value.
 class WaveformAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
   explicit WaveformAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Graphic) {}
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value || t == QAccessible::Description) return ctrl()->CursorText();
+    if (t == QAccessible::Value) return ctrl()->ValueText();
+    if (t == QAccessible::Description && ctrl()->accessibleDescription().isEmpty())
+      return ctrl()->ValueText();
     return QAccessibleWidget::text(t);
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -83,6 +87,9 @@ CWaveformCtrl::CWaveformCtrl(QWidget* parent) : QWidget(parent), m_Font(TextFont
   setAccessibleName(QString::fromUtf8("音声波形"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers every pixel
   setFocusPolicy(Qt::ClickFocus);
+  m_ValueTimer = new QTimer(this);
+  m_ValueTimer->setSingleShot(true);
+  connect(m_ValueTimer, &QTimer::timeout, this, [this] { CursorMoved(); });
 }
 
 CWaveformCtrl::~CWaveformCtrl() = default;
@@ -226,7 +233,8 @@ void CWaveformCtrl::SetCursor(int a, int jump) {
     }
     m_ScrollPos = std::max(s, 0);
   }
-  CursorMoved();
+  if (jump) CursorMoved();
+  else CursorFollowed();
   Refresh();
 }
 
@@ -247,7 +255,9 @@ int CWaveformCtrl::GetSelection(uint32_t& start, uint32_t& end, uint32_t& moving
 }
 
 void CWaveformCtrl::ClearSelection() {
+  const bool shown = m_SelVisible == 1;
   m_SelAnchor = m_SelEnd = m_SelVisible = 0;
+  if (shown) CursorMoved();
   Invalidate();
 }
 
@@ -256,6 +266,7 @@ void CWaveformCtrl::SetSelection(int anchorColumn, int movingEndColumn) {
   m_SelAnchor = std::clamp(anchorColumn, 0, m_Columns);
   m_SelEnd = std::clamp(movingEndColumn, 0, m_Columns);
   m_SelVisible = 1;
+  CursorMoved();
   Invalidate();
 }
 
@@ -286,9 +297,33 @@ QString CWaveformCtrl::CursorText() const {
   return QString::asprintf("%d:%02d:%02d.%d", t / 36000, t / 600 % 60, t / 10 % 60, t % 10);
 }
 
+QString CWaveformCtrl::ValueText() const {
+  QString text = CursorText();
+  if (m_SelVisible != 1) return text;
+  auto hms = [](int t) {
+    return QString::asprintf("%d:%02d:%02d.%d", t / 36000, t / 600 % 60, t / 10 % 60, t % 10);
+  };
+  const int a = std::min(m_SelAnchor, m_SelEnd), b = std::max(m_SelAnchor, m_SelEnd);
+  return text + QString::fromUtf8(" 選択 %1～%2 (%3.%4秒)")
+                    .arg(hms(a), hms(b))
+                    .arg((b - a) / 10)
+                    .arg((b - a) % 10);
+}
+
 void CWaveformCtrl::CursorMoved() {
+  m_ValueTimer->stop();
+  m_LastValueEvent.start();
+  ++m_ValueEvents;
   QAccessibleValueChangeEvent event(this, m_Cursor / 10.0);
   QAccessible::updateAccessibility(&event);
+}
+
+void CWaveformCtrl::CursorFollowed() {
+  if (m_LastValueEvent.isValid() && m_LastValueEvent.elapsed() < 1000) {
+    if (!m_ValueTimer->isActive()) m_ValueTimer->start(int(1000 - m_LastValueEvent.elapsed()));
+    return;
+  }
+  CursorMoved();
 }
 
 size_t CWaveformCtrl::MemoryBytes() const {

@@ -20,6 +20,7 @@
 // GUI thread only.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include "phrase/ui/wave_envelope.h"
+
+class QTimer;
 
 class QMenu;
 
@@ -110,9 +113,16 @@ class CWaveformCtrl final : public QWidget {
   // A file with data is loaded.
   bool HasWaveform() const { return m_DataLength > 0 && m_Loaded; }
 
-  // The cursor as a time "H:MM:SS.t": the accessible value text and description
-  // (the numeric accessible value is the cursor in seconds).
+  // The cursor as a time "H:MM:SS.t" (the numeric accessible value is the cursor in
+  // seconds).
   QString CursorText() const;
+  // What screen readers read as the value: the cursor time and, while a selection is
+  // shown, "選択 H:MM:SS.t～H:MM:SS.t (n.n秒)". A placing of the cursor, a step, a
+  // click and a change of the selection send a value-change event at once; following
+  // playback sends at most one a second (and the last position when it stops moving).
+  QString ValueText() const;
+  // Value-change events sent so far.
+  int ValueEventsSent() const { return m_ValueEvents; }
   // Bytes held for the picture: the envelope, the composed tile and the lists.
   size_t MemoryBytes() const;
   size_t EnvelopeBytes() const { return m_Envelope.MemoryBytes(); }
@@ -153,6 +163,7 @@ class CWaveformCtrl final : public QWidget {
   void DrawPhrases(QPainter& p, int start, int end);
   void DrawWaveform(int start, int end);  // straight into the tile's pixels
   void CursorMoved();
+  void CursorFollowed();  // CursorMoved at most once a second
 
   int32_t m_DataLength = 0;
   int32_t m_Cursor = 0;
@@ -183,6 +194,10 @@ class CWaveformCtrl final : public QWidget {
   int m_ComposeCount = 0;
   QFont m_Font;
   base::c_reporter* m_Reporter = nullptr;
+  // The pace of value-change events while the cursor follows playback.
+  QElapsedTimer m_LastValueEvent;
+  QTimer* m_ValueTimer = nullptr;
+  int m_ValueEvents = 0;
 };
 
 }  // namespace phrase
