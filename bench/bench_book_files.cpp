@@ -78,16 +78,21 @@ int main(int argc, char** argv) {
   };
   const int runs = 3;
   const double cp = Best(runs, clear, [&] {
-    const std::string cmd = "cp '" + book + "' '" + work + "/copy.wav' && sync '" + work + "/copy.wav'";
+    const std::string cmd =
+        "cp '" + book + "' '" + work + "/copy.wav' && sync '" + work + "/copy.wav'";
     return std::system(cmd.c_str()) == 0;
   });
   const double split = Best(runs, clear, [&] {
-    return files::SplitBookFile(book, half, work + "/a.wav", work + "/b.wav", progress, reporter) == 0;
+    return files::SplitBookFile(book, half, work + "/a.wav", work + "/b.wav", progress, reporter) ==
+           0;
   });
   // The two halves of the last split are the join's sources.
-  const double join = Best(runs, [&] { fs::remove(work + "/joined.wav"); }, [&] {
-    return files::JoinBookFiles(work + "/a.wav", work + "/b.wav", work + "/joined.wav", progress, reporter) == 0;
-  });
+  const double join = Best(
+      runs, [&] { fs::remove(work + "/joined.wav"); },
+      [&] {
+        return files::JoinBookFiles(work + "/a.wav", work + "/b.wav", work + "/joined.wav",
+                                    progress, reporter) == 0;
+      });
 
   const std::string folder = work + "/folder-500";
   fs::create_directories(folder);
@@ -103,10 +108,12 @@ int main(int argc, char** argv) {
     if (FILE* f = std::fopen((folder + name).c_str(), "wb")) std::fclose(f);
   }
   size_t listed = 0;
-  const double list = Best(20, [] {}, [&] {
-    listed = files::BookFolder(folder).ListWavFiles().size();
-    return listed == 500;
-  });
+  const double list = Best(
+      20, [] {},
+      [&] {
+        listed = files::BookFolder(folder).ListWavFiles().size();
+        return listed == 500;
+      });
 
   std::printf("cp+sync 1 h:        %.3f s\n", cp);
   std::printf("split 1 h:          %.3f s  (%.2f x cp)\n", split, split / cp);

@@ -35,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 void BM_CaptureLatency(benchmark::State& state) {
   auto audio = platform::AudioSystem::create("pulse");
-  if (audio->queryCapture(-1, platform::PcmFormat{}) != 0 || audio->queryPlayback(-1, platform::PcmFormat{}) != 0) {
+  if (audio->queryCapture(-1, platform::PcmFormat{}) != 0 ||
+      audio->queryPlayback(-1, platform::PcmFormat{}) != 0) {
     state.SkipWithError("no PulseAudio server answers (start one with scripts/pulse-server.sh)");
     for (auto _ : state) {
     }
@@ -50,7 +51,7 @@ void BM_CaptureLatency(benchmark::State& state) {
     std::fwrite(zeros.data(), 1, zeros.size(), f);
     std::fclose(f);
   }
-    // Twenty seconds of silence with a click (1 ms) at the end of every 7th buffer.
+  // Twenty seconds of silence with a click (1 ms) at the end of every 7th buffer.
   const std::string clicks = dir + "/clicks.wav";
   {
     base::WaveOut out;
@@ -76,8 +77,9 @@ void BM_CaptureLatency(benchmark::State& state) {
     platform::EventQueue queue;
     audio::c_play_wave_file_operation player(reporter, *audio, shell);
     audio::c_rec_wave_file_operation recorder(reporter, *audio);
-    if (player.Play_Init() || player.WaveFile_Open(clicks, 0) || player.WaveOutDevice_Open(-1, &queue, 2) ||
-        recorder.Rec_Init() || recorder.WaveInDevice_Open(-1, &queue))
+    if (player.Play_Init() || player.WaveFile_Open(clicks, 0) ||
+        player.WaveOutDevice_Open(-1, &queue, 2) || recorder.Rec_Init() ||
+        recorder.WaveInDevice_Open(-1, &queue))
       std::abort();
     recorder.RecWave(0xFFFFFFFF, 0, 0);  // capture only: nothing is written
     platform::DeviceEvent e;
@@ -85,12 +87,15 @@ void BM_CaptureLatency(benchmark::State& state) {
     while (warm < 10 && queue.wait(e, std::chrono::seconds(5))) {  // the capture is under way
       uint32_t b;
       int32_t p;
-      if (e.kind == platform::DeviceEventKind::CaptureData && recorder.Cont_RecWave_Set(e.device, e.header, b, p, 0) == 0) ++warm;
+      if (e.kind == platform::DeviceEventKind::CaptureData &&
+          recorder.Cont_RecWave_Set(e.device, e.header, b, p, 0) == 0)
+        ++warm;
     }
     player.PlayWave(0, audio::kToDataEnd, 0, audio::kNoBeep);
     std::vector<Clock::time_point> played, captured;
     const auto end = Clock::now() + std::chrono::seconds(25);
-    while (Clock::now() < end && (player.Get_Play_Status() == base::kRcPlaying || captured.size() < played.size())) {
+    while (Clock::now() < end &&
+           (player.Get_Play_Status() == base::kRcPlaying || captured.size() < played.size())) {
       if (!queue.wait(e, std::chrono::milliseconds(500))) continue;
       const auto now = Clock::now();
       if (e.kind == platform::DeviceEventKind::PlaybackDone) {
@@ -101,7 +106,8 @@ void BM_CaptureLatency(benchmark::State& state) {
         if (click) played.push_back(now);
       } else {
         const auto* s = reinterpret_cast<const int16_t*>(e.header->data);
-        const bool click = std::any_of(s, s + e.header->bytesRecorded / 2, [](int16_t v) { return v > 15000; });
+        const bool click =
+            std::any_of(s, s + e.header->bytesRecorded / 2, [](int16_t v) { return v > 15000; });
         uint32_t b;
         int32_t p;
         recorder.Cont_RecWave_Set(e.device, e.header, b, p, 0);
@@ -110,7 +116,8 @@ void BM_CaptureLatency(benchmark::State& state) {
     }
     // Clicks come back in order, one capture buffer each.
     for (size_t i = 0; i < std::min(played.size(), captured.size()); ++i)
-      latencies.push_back(std::chrono::duration<double, std::milli>(captured[i] - played[i]).count());
+      latencies.push_back(
+          std::chrono::duration<double, std::milli>(captured[i] - played[i]).count());
     lostClicks += played.size() - std::min(played.size(), captured.size());
     uint32_t a, c;
     int32_t b;

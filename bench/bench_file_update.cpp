@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
   }
   const auto t1 = Clock::now();
   auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-  std::printf("rebuild_seconds=%.3f\nupdate_seconds=%.3f\nshift=%.0f\n", seconds(progress.checkpoint - t0),
-              seconds(t1 - t0), shift);
+  std::printf("rebuild_seconds=%.3f\nupdate_seconds=%.3f\nshift=%.0f\n",
+              seconds(progress.checkpoint - t0), seconds(t1 - t0), shift);
   m.Term();
   return 0;
 }

@@ -46,9 +46,7 @@ const std::string& HourFile() {
 // The desk's corner: box 1035 with meters 1037 and 1047 in it.
 struct MeterCorner {
   MeterCorner()
-      : box(&window),
-        out(QStringLiteral("1037"), &window),
-        in(QStringLiteral("1047"), &window) {
+      : box(&window), out(QStringLiteral("1037"), &window), in(QStringLiteral("1047"), &window) {
     window.resize(366, 77);
     box.setGeometry(0, 0, 366, 77);
     out.setGeometry(28, 18, 324, 17);
@@ -57,7 +55,8 @@ struct MeterCorner {
     box.SetBand(-12);
     box.SetStatus(1);
     window.show();
-    for (int i = 0; i < 1000 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i) {
+    for (int i = 0; i < 1000 && !(window.windowHandle() && window.windowHandle()->isExposed());
+         ++i) {
       QApplication::processEvents();
       usleep(1000);
     }

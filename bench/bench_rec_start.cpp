@@ -65,9 +65,8 @@ void BM_RecStartWithDHeld(benchmark::State& state) {
   std::filesystem::copy_file(bench::SpeechLikeWav(bench::DataFolder() + "/speech-3600.wav", 3600),
                              folder + "/book.wav");
 
-  platform::FileShell shell(platform::FileShell::Folders{root + "/documents", root + "/data",
-                                                         root + "/tmp", root + "/program",
-                                                         root + "/trash"});
+  platform::FileShell shell(platform::FileShell::Folders{
+      root + "/documents", root + "/data", root + "/tmp", root + "/program", root + "/trash"});
   platform::IconvText text;
   base::c_error_log log(shell, text);
   platform::ScriptedPrompter prompter;

@@ -53,14 +53,21 @@ void BM_SpeedChanger(benchmark::State& state) {
     s.Speed_Reset();
     uint32_t n = 0;
     for (size_t at = 0; at < in.size(); at += 2205) {
-      s.Speed_Process(in.data() + at, out.data(), uint32_t(std::min<size_t>(2205, in.size() - at)), n);
+      s.Speed_Process(in.data() + at, out.data(), uint32_t(std::min<size_t>(2205, in.size() - at)),
+                      n);
       benchmark::DoNotOptimize(out.data());
     }
   }
   state.counters["x_realtime"] =
       benchmark::Counter(kHourSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SpeedChanger)->Arg(1)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SpeedChanger)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // The player plays the hour into a simulated device that keeps nothing.

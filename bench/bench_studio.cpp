@@ -71,7 +71,8 @@ std::string BinFolder() {
 // platform.
 std::vector<std::string> ChildEnvironment() {
   const std::string home = fs::absolute(bench::DataFolder() + "/studio-home").string();
-  for (const char* d : {"", "/config", "/data", "/cache", "/runtime"}) fs::create_directories(home + d);
+  for (const char* d : {"", "/config", "/data", "/cache", "/runtime"})
+    fs::create_directories(home + d);
   fs::permissions(home + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
   const std::vector<std::pair<std::string, std::string>> set = {
       {"HOME", home},
@@ -154,12 +155,14 @@ void BM_StudioFirstFrame_Hour(benchmark::State& state) {
     while (::read(child.out, &c, 1) == 1 && c != '\n') line += c;
     const auto painted = Clock::now();
     // The rest of the output, then the orderly shut-down.
-    while (::read(child.out, &c, 1) == 1) {}
+    while (::read(child.out, &c, 1) == 1) {
+    }
     ::close(child.out);
     const int status = Wait(child.pid);
     if (line.rfind("first_frame rss_kb=", 0) != 0 || status != 0) {
-      state.SkipWithError(("moriva reported no first frame: '" + line + "', status " +
-                           std::to_string(status)).c_str());
+      state.SkipWithError(
+          ("moriva reported no first frame: '" + line + "', status " + std::to_string(status))
+              .c_str());
       break;
     }
     rssKb = std::atof(line.c_str() + std::strlen("first_frame rss_kb="));

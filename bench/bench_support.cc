@@ -20,7 +20,8 @@ std::string DataFolder() {
 std::string SpeechLikeWav(const std::string& path, int seconds) {
   const uint64_t bytes = 44ull + uint64_t(seconds) * 44100ull;
   std::error_code ec;
-  if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == bytes) return path;
+  if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == bytes)
+    return path;
   base::WaveOut out;
   if (base::CreateEmptyWave(path, out) != 0) std::abort();
   // Phrases of 0.8..3 s with 0.3..1.2 s pauses; each phrase is a few syllables of a
@@ -43,13 +44,15 @@ std::string SpeechLikeWav(const std::string& path, int seconds) {
         double t = double(done) / 22050.0;
         double syllable = 0.5 - 0.5 * std::cos(2 * M_PI * 4.0 * t);
         phase += 2 * M_PI * (140 + 30 * std::sin(t * 0.7)) / 22050.0;
-        s = syllable * (0.6 * std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.1 * std::sin(3 * phase));
+        s = syllable *
+            (0.6 * std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.1 * std::sin(3 * phase));
         s *= 12000;
       }
       s += double(int(rnd() % 200) - 100);
       second[size_t(i)] = int16_t(std::lround(s));
     }
-    if (out.file.write(second.data(), int32_t(second.size() * 2)) != int32_t(second.size() * 2)) std::abort();
+    if (out.file.write(second.data(), int32_t(second.size() * 2)) != int32_t(second.size() * 2))
+      std::abort();
   }
   if (base::FinishWave(out) != 0) std::abort();
   return path;

@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever was kept is a place in the data: whole frames, ascending, inside.
   for (const std::vector<uint32_t>* v : {&pm.Info().mark_point, &pm.Info().phrase_point})
     for (size_t i = 0; i < v->size(); ++i)
-      Check((*v)[i] % 2 == 0 && (*v)[i] <= w.view.Get_DataLength() && (i == 0 || (*v)[i - 1] <= (*v)[i]));
+      Check((*v)[i] % 2 == 0 && (*v)[i] <= w.view.Get_DataLength() &&
+            (i == 0 || (*v)[i - 1] <= (*v)[i]));
 
   if (code == base::kRcOk) {
     Check(pm.Info().mark_file_path == w.path);

@@ -73,7 +73,8 @@ std::string& FolderMade() {
 // A program folder of its own, with the beep sample beside it; removed at exit.
 std::string ProgramFolder() {
   static std::string folder = [] {
-    std::string root = std::filesystem::temp_directory_path().string() + "/moriva-fuzz-player-XXXXXX";
+    std::string root =
+        std::filesystem::temp_directory_path().string() + "/moriva-fuzz-player-XXXXXX";
     if (!::mkdtemp(root.data())) std::abort();
     std::filesystem::create_directories(root + "/bin");
     std::filesystem::create_directories(root + "/share/moriva");
@@ -116,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r = player.Cont_PlayWave(e.device, e.header, (handled % 5) == 2, step);
     if (++handled > blocks) std::abort();
   }
-  if (r != base::kRcOk && r != base::kRcPlayEnd) std::abort();  // data the layout reported is readable
+  if (r != base::kRcOk && r != base::kRcPlayEnd)
+    std::abort();  // data the layout reported is readable
   if (player.Get_Play_Status() != base::kRcPlayEnd || handled != blocks) std::abort();
   player.WaveOutDevice_Close();
   player.WaveFile_Close();

@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const proofread::ProofEntry& b = again.entries[i];
     // Times are written with six decimals.
     Check(a.time - b.time < 1e-6 && b.time - a.time < 1e-6);
-    Check(a.kind == b.kind && a.note == b.note && a.fixed == b.fixed && a.rangeChanged == b.rangeChanged);
+    Check(a.kind == b.kind && a.note == b.note && a.fixed == b.fixed &&
+          a.rangeChanged == b.rangeChanged);
   }
-  for (size_t i = 1; i < parsed.entries.size(); ++i) Check(parsed.entries[i - 1].time <= parsed.entries[i].time);
+  for (size_t i = 1; i < parsed.entries.size(); ++i)
+    Check(parsed.entries[i - 1].time <= parsed.entries[i].time);
   return 0;
 }

@@ -9,14 +9,16 @@ namespace {
 
 std::string Wav(unsigned channels, unsigned rate, unsigned bits, const std::string& samples) {
   unsigned align = channels * bits / 8;
-  std::string fmt = Le16(1) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
+  std::string fmt =
+      Le16(1) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
   std::string body = Chunk("fmt ", fmt) + Chunk("data", samples);
   return "RIFF" + Le32(unsigned(body.size() + 4)) + "WAVE" + body;
 }
 
 std::string Tone(size_t n) {
   std::string s;
-  for (size_t i = 0; i < n; ++i) s += Le16(unsigned(int(12000 * std::sin(double(i) / 7.0)) & 0xFFFF));
+  for (size_t i = 0; i < n; ++i)
+    s += Le16(unsigned(int(12000 * std::sin(double(i) / 7.0)) & 0xFFFF));
   return s;
 }
 

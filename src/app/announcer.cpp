@@ -21,10 +21,14 @@ class AnnouncerAccessible final : public QAccessibleWidget,
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
-      case QAccessible::Name: return shown().isEmpty() ? kRole : shown();
-      case QAccessible::Value: return shown();
-      case QAccessible::Description: return QStringLiteral("%1: 直前の操作の結果").arg(kRole);
-      default: return QAccessibleWidget::text(t);
+      case QAccessible::Name:
+        return shown().isEmpty() ? kRole : shown();
+      case QAccessible::Value:
+        return shown();
+      case QAccessible::Description:
+        return QStringLiteral("%1: 直前の操作の結果").arg(kRole);
+      default:
+        return QAccessibleWidget::text(t);
     }
   }
   QAccessible::State state() const override {

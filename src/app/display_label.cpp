@@ -22,12 +22,15 @@ class DisplayAccessible final : public QAccessibleWidget,
   QString text(QAccessible::Text t) const override {
     auto* label = static_cast<QLabel*>(widget());
     switch (t) {
-      case QAccessible::Name: return label->accessibleName();
-      case QAccessible::Value: return label->text();
+      case QAccessible::Name:
+        return label->accessibleName();
+      case QAccessible::Value:
+        return label->text();
       case QAccessible::Description:
         return label->accessibleDescription().isEmpty() ? label->text()
                                                         : label->accessibleDescription();
-      default: return QAccessibleWidget::text(t);
+      default:
+        return QAccessibleWidget::text(t);
     }
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -84,8 +87,7 @@ void CDisplayLabel::setDisplayText(const QString& text) {
   if (text == this->text()) return;
   setText(text);
   if (m_Interval > 0 && m_LastEvent.isValid() && m_LastEvent.elapsed() < m_Interval) {
-    if (!m_Deferred->isActive())
-      m_Deferred->start(int(m_Interval - m_LastEvent.elapsed()));
+    if (!m_Deferred->isActive()) m_Deferred->start(int(m_Interval - m_LastEvent.elapsed()));
     return;
   }
   SendChange();

@@ -27,11 +27,11 @@ class FilterSettings {
     double max;
     double fallback;
   };
-  static constexpr Range kTarget{"Target", -20, 0, -6};          // dB
-  static constexpr Range kNoiseGate{"NoiseGate", 0, 100, 50};    // percent
-  static constexpr Range kDynamics{"Dynamics", 0, 200, 100};     // percent
-  static constexpr Range kLimiter{"Limiter", 0, 100, 100};       // percent
-  static constexpr Range kNoVoice{"NoVoice", 0, 9, 0};           // tenths of a second
+  static constexpr Range kTarget{"Target", -20, 0, -6};        // dB
+  static constexpr Range kNoiseGate{"NoiseGate", 0, 100, 50};  // percent
+  static constexpr Range kDynamics{"Dynamics", 0, 200, 100};   // percent
+  static constexpr Range kLimiter{"Limiter", 0, 100, 100};     // percent
+  static constexpr Range kNoVoice{"NoVoice", 0, 9, 0};         // tenths of a second
   // A stored text longer than this is not one the program wrote: it counts as missing.
   static constexpr size_t kMaxText = 3;
 

@@ -12,8 +12,10 @@ HelpBrowser::HelpBrowser(QHelpEngineCore& engine, QWidget* parent)
   setOpenLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
     const QUrl url = source().resolved(link);
-    if (url.scheme() == QLatin1String("qthelp")) setSource(url);
-    else QDesktopServices::openUrl(url);
+    if (url.scheme() == QLatin1String("qthelp"))
+      setSource(url);
+    else
+      QDesktopServices::openUrl(url);
   });
   setAccessibleName(QString::fromUtf8("ヘルプの本文"));
 }

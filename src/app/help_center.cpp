@@ -80,8 +80,8 @@ HelpCenter::Shown HelpCenter::Help(int contextId, int command) {
   HelpRequestScope scope;
   if (!Open()) return Shown::kNothing;
   // A help window opened from a modal dialog must take input above it.
-  const bool modal = QApplication::activeModalWidget() &&
-                     QApplication::activeModalWidget() != window_.get();
+  const bool modal =
+      QApplication::activeModalWidget() && QApplication::activeModalWidget() != window_.get();
   if (window_->isVisible() && modal != window_->isModal()) window_->hide();
   window_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
   switch (command) {

@@ -96,9 +96,8 @@ HelpWindow::HelpWindow(QHelpEngine& engine) : engine_(engine) {
           [index](const QString& text) { index->filterIndices(text); });
   connect(indexLine_, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
   connect(searchLine_, &QLineEdit::returnPressed, this, [this] { Search(searchLine_->text()); });
-  connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    browser_->setSource(item->data(Qt::UserRole).toUrl());
-  });
+  connect(results_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { browser_->setSource(item->data(Qt::UserRole).toUrl()); });
 }
 
 HelpWindow::~HelpWindow() = default;
@@ -183,8 +182,10 @@ void HelpWindow::ShowIndex() {
 void HelpWindow::ShowSearch(const QString& query) {
   Raise(kSearchTab);
   searchLine_->setText(query);
-  if (!query.isEmpty()) Search(query);
-  else results_->clear();
+  if (!query.isEmpty())
+    Search(query);
+  else
+    results_->clear();
   searchLine_->setFocus();
 }
 

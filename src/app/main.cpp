@@ -103,11 +103,14 @@ class FirstFrameReport final : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint && !reported_) {
       reported_ = true;
-      QMetaObject::invokeMethod(this, [this] {
-        std::printf("first_frame rss_kb=%ld\n", ResidentKb());
-        std::fflush(stdout);
-        window_.close();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            std::printf("first_frame rss_kb=%ld\n", ResidentKb());
+            std::fflush(stdout);
+            window_.close();
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }
@@ -223,7 +226,8 @@ int main(int argc, char** argv) {
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &frame);
     QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
       char c;
-      while (::read(g_signalPipe[0], &c, 1) > 0) {}
+      while (::read(g_signalPipe[0], &c, 1) > 0) {
+      }
       frame.close();
     });
     std::signal(SIGTERM, OnSignal);

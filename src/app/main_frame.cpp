@@ -99,7 +99,8 @@ void CMainFrame::BuildMenu() {
   AddItem(view, 32814, "マーク表示(&M)", nullptr, true);
 
   QMenu* speed = menu("再生スピード(&S)");
-  const char* speeds[] = {"x0.75", "x1.00", "x1.25", "x1.50", "x1.75", "x2.00", "x2.00 (ライン出力)"};
+  const char* speeds[] = {
+      "x0.75", "x1.00", "x1.25", "x1.50", "x1.75", "x2.00", "x2.00 (ライン出力)"};
   for (int i = 0; i < 7; ++i) {
     if (i == 6) speed->addSeparator();
     AddItem(speed, 32775 + i, speeds[i], nullptr, true);
@@ -172,7 +173,8 @@ void CMainFrame::ShowAbout() {
   box.setWindowTitle(QString::fromUtf8("バージョン情報"));
   box.setIconPixmap(QIcon(":/icons/moriva.svg").pixmap(48, 48));
   box.setText(QStringLiteral("Moriva"));
-  box.setInformativeText(QString::fromUtf8("バージョン %1").arg(QCoreApplication::applicationVersion()));
+  box.setInformativeText(
+      QString::fromUtf8("バージョン %1").arg(QCoreApplication::applicationVersion()));
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }
@@ -205,14 +207,14 @@ void CMainFrame::OpenDemoBook() {
     const QString part = to + ".part";
     QFile::remove(part);
     ok = QFile::copy(source.filePath(f), part) &&
-         QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                         QFile::ReadOther) &&
+         QFile::setPermissions(
+             part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) &&
          QFile::rename(part, to);
     if (!ok) QFile::remove(part);
   }
   if (!ok) {
-    QMessageBox::critical(this, "Moriva",
-                          QString::fromUtf8("デモ図書を %1 にコピーできませんでした。").arg(target));
+    QMessageBox::critical(
+        this, "Moriva", QString::fromUtf8("デモ図書を %1 にコピーできませんでした。").arg(target));
     return;
   }
   view_->OpenFileAtPoint((target + "/" + books.first()).toStdString(), 0);

@@ -286,7 +286,7 @@ void CNarra_BoothView::ShutDown() {
   m_WindTimer->stop();
   if (m_CheckpointDialog) m_CheckpointDialog->close();  // the transport's undo checkpoint
   DestroyProofScreen();                                 // the proofreading screen
-  if (calibrating()) StopCalibrationCapture();  // a calibration ends with the desk
+  if (calibrating()) StopCalibrationCapture();          // a calibration ends with the desk
   if (m_EngineUp) {
     // 2. A set OUT with the limited overwrite off keeps its run to itself.
     if (m_OutPhraseNo == 0xFFFF || m_OutToEnd) OnStopButton();
@@ -336,8 +336,8 @@ void CNarra_BoothView::ShowTime(int noWave, int cursorFlag) {
 }
 
 void CNarra_BoothView::ShowPhraseNo() {
-  SetDisplayText(id::kNowNo, m_NowPhraseNo == 0xFFFF ? QStringLiteral("-")
-                                                     : QString::number(m_NowPhraseNo));
+  SetDisplayText(id::kNowNo,
+                 m_NowPhraseNo == 0xFFFF ? QStringLiteral("-") : QString::number(m_NowPhraseNo));
   ApplyColours();
 }
 
@@ -381,9 +381,9 @@ void CNarra_BoothView::ClearTransportFlags() {
 }
 
 void CNarra_BoothView::DisableDeskButtons() {
-  for (int i : {id::kSplit, id::kIn, id::kOut, id::kBack, id::kNext, id::kMark, id::kMarkSearch,
-                id::kPause, id::kRec, id::kPlay, id::kStop, id::kRev, id::kFwd, id::kHead,
-                id::kTail, id::kUndo})
+  for (int i :
+       {id::kSplit, id::kIn, id::kOut, id::kBack, id::kNext, id::kMark, id::kMarkSearch, id::kPause,
+        id::kRec, id::kPlay, id::kStop, id::kRev, id::kFwd, id::kHead, id::kTail, id::kUndo})
     SetEnabled(i, false);
 }
 
@@ -422,8 +422,10 @@ void CNarra_BoothView::SetWindMode(bool on) {
   for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut,
                 id::kBack, id::kNext, id::kPause, id::kRec, id::kHead, id::kTail, id::kJoin})
     SetEnabled(i, !on);
-  if (on) SetEnabled(id::kUndo, false);
-  else UpdateUndoButton();
+  if (on)
+    SetEnabled(id::kUndo, false);
+  else
+    UpdateUndoButton();
   SetWaveformMouse(!on);
 }
 
@@ -435,9 +437,9 @@ void CNarra_BoothView::LockForPlay() {
 }
 
 void CNarra_BoothView::LockForRec() {
-  for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut,
-                id::kBack, id::kNext, id::kPlay, id::kRev, id::kFwd, id::kHead, id::kTail,
-                id::kJoin, id::kUndo})
+  for (int i :
+       {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut, id::kBack,
+        id::kNext, id::kPlay, id::kRev, id::kFwd, id::kHead, id::kTail, id::kJoin, id::kUndo})
     SetEnabled(i, false);
   SetWaveformMouse(false);
 }
@@ -451,8 +453,8 @@ void CNarra_BoothView::LockForPhrasePlay() {
 
 void CNarra_BoothView::UnlockAfterStop() {
   for (int i : {id::kSelect, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kIn, id::kOut,
-                id::kBack, id::kNext, id::kPlay, id::kRec, id::kRev, id::kFwd, id::kHead,
-                id::kTail, id::kPause, id::kJoin})
+                id::kBack, id::kNext, id::kPlay, id::kRec, id::kRev, id::kFwd, id::kHead, id::kTail,
+                id::kPause, id::kJoin})
     SetEnabled(i, true);
   UpdateUndoButton();
   SetWaveformMouse(true);
@@ -506,8 +508,10 @@ int CNarra_BoothView::DispatchDeviceEvent(const platform::DeviceEvent& device) {
   if (m_ShutDown || m_Fatal) return 1;
   if (device.kind == platform::DeviceEventKind::PlaybackDone) return WindowProc_Playing(device);
   switch (m_CaptureMode) {
-    case 15: return WindowProc_Recording(device);
-    default: return DispatchCalibration(device);  // 16, 17, 18
+    case 15:
+      return WindowProc_Recording(device);
+    default:
+      return DispatchCalibration(device);  // 16, 17, 18
   }
 }
 
@@ -552,11 +556,14 @@ void CNarra_BoothView::PhrasesChanged() {
 
 void CNarra_BoothView::RunEnded(base::ResultCode /*why*/) {
   // The run ended by itself: STOP, as for the key, once the engine call returns.
-  QMetaObject::invokeMethod(this, [this] {
-    EnterHandler();
-    if (m_Flag_Run) OnStopButton();
-    LeaveHandler();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        EnterHandler();
+        if (m_Flag_Run) OnStopButton();
+        LeaveHandler();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace app

@@ -35,7 +35,7 @@ class QPushButton;
 namespace audio {
 class c_audio_engine;
 class c_rec_wave_file_operation;
-}
+}  // namespace audio
 namespace base {
 class c_reporter;
 }
@@ -80,19 +80,63 @@ struct ViewServices {
 // Control ids of dialog template 101.
 namespace id {
 enum : int {
-  kSelect = 1000, kOpen = 1001, kNew = 1002, kDelete = 1003, kSplit = 1004, kJoin = 1019,
-  kIn = 1005, kOut = 1006, kBack = 1007, kNext = 1008, kMark = 1009,
-  kPause = 1010, kRec = 1011, kPlay = 1012, kStop = 1013, kRev = 1014, kFwd = 1015,
-  kHead = 1016, kTail = 1017, kDisplaySwitch = 1018, kMarkSearch = 1020, kFileList = 1021,
-  kPlayVolume = 1025, kMicVolume = 1026, kInNo = 1027, kOutNo = 1028,
-  kPlayGroup = 1029, kMicGroup = 1030, kNowTime = 1031, kTotalTime = 1032,
-  kCorrectionBox = 1035, kInputMeter = 1037, kNowNo = 1038, kDisplayFrame = 1039,
-  kPhraseBox = 1040, kPhraseCaption = 1041, kInCaption = 1042, kOutCaption = 1043,
-  kSectionText = 1045, kMarkSearchText = 1046, kOutputMeter = 1047, kFileName = 1048,
-  kFolder = 1049, kTimeBox = 1050, kNowCaption = 1051, kTotalCaption = 1052,
-  kMicText = 1053, kPlayText = 1054, kSpeedText = 1055, kStatusPanel = 1056,
-  kUndo = 1113, kWaveform = 1115, kWaveScroll = 1116, kRuler = 1117, kWaveFrame = 1122,
-  kFileArea = 1077, kFolderRow = 1078,
+  kSelect = 1000,
+  kOpen = 1001,
+  kNew = 1002,
+  kDelete = 1003,
+  kSplit = 1004,
+  kJoin = 1019,
+  kIn = 1005,
+  kOut = 1006,
+  kBack = 1007,
+  kNext = 1008,
+  kMark = 1009,
+  kPause = 1010,
+  kRec = 1011,
+  kPlay = 1012,
+  kStop = 1013,
+  kRev = 1014,
+  kFwd = 1015,
+  kHead = 1016,
+  kTail = 1017,
+  kDisplaySwitch = 1018,
+  kMarkSearch = 1020,
+  kFileList = 1021,
+  kPlayVolume = 1025,
+  kMicVolume = 1026,
+  kInNo = 1027,
+  kOutNo = 1028,
+  kPlayGroup = 1029,
+  kMicGroup = 1030,
+  kNowTime = 1031,
+  kTotalTime = 1032,
+  kCorrectionBox = 1035,
+  kInputMeter = 1037,
+  kNowNo = 1038,
+  kDisplayFrame = 1039,
+  kPhraseBox = 1040,
+  kPhraseCaption = 1041,
+  kInCaption = 1042,
+  kOutCaption = 1043,
+  kSectionText = 1045,
+  kMarkSearchText = 1046,
+  kOutputMeter = 1047,
+  kFileName = 1048,
+  kFolder = 1049,
+  kTimeBox = 1050,
+  kNowCaption = 1051,
+  kTotalCaption = 1052,
+  kMicText = 1053,
+  kPlayText = 1054,
+  kSpeedText = 1055,
+  kStatusPanel = 1056,
+  kUndo = 1113,
+  kWaveform = 1115,
+  kWaveScroll = 1116,
+  kRuler = 1117,
+  kWaveFrame = 1122,
+  kFileArea = 1077,
+  kFolderRow = 1078,
 };
 }  // namespace id
 
@@ -316,10 +360,10 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   proofread::CProofreadFileMap& proofLink();
   // The screen, when it exists (hidden or shown).
   proofread::CProofScreenDlg* m_pProofScreen = nullptr;
-  void OnProofList();     // 32804, F6
-  void OnProofAdd();      // 32805, F7, a click on the time box
-  void OnProofDelete();   // 32806
-  void OnTimeCorrect();   // 32811, dialog 176
+  void OnProofList();    // 32804, F6
+  void OnProofAdd();     // 32805, F7, a click on the time box
+  void OnProofDelete();  // 32806
+  void OnTimeCorrect();  // 32811, dialog 176
   bool ProofCommandEnabled(int commandId, bool& handled) const;
   // The add or edit screen is open: a file change is refused with the notice.
   bool ProofRefusesFileChange();
@@ -418,17 +462,17 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   void NotBuiltYet(int commandId);
 
   // The phrase commands' own (narra_booth_view_phrases.cpp).
-  void OnMarkSearch();             // 32794: MARK-search on or off
-  void OnMarkStep(bool back);      // 32800, 32799: previous / next marked phrase
-  void OnClearAllMarks();          // 32807
-  void OnRecallLastEdit();         // 32788
-  void OnCutPhrases();             // 32789: IN up to OUT, or IN to the end
-  void StepPhrase(bool back);      // BACK and NEXT
-  bool PhraseRuleA() const;        // the edit menu items: a file, editable, not busy
-  bool PhraseRuleB() const;        // the split menu item
+  void OnMarkSearch();         // 32794: MARK-search on or off
+  void OnMarkStep(bool back);  // 32800, 32799: previous / next marked phrase
+  void OnClearAllMarks();      // 32807
+  void OnRecallLastEdit();     // 32788
+  void OnCutPhrases();         // 32789: IN up to OUT, or IN to the end
+  void StepPhrase(bool back);  // BACK and NEXT
+  bool PhraseRuleA() const;    // the edit menu items: a file, editable, not busy
+  bool PhraseRuleB() const;    // the split menu item
   bool MarkSearchOn() const;
-  void ShowInOutNo();              // 1027 and 1028 from IN and OUT, with OUT's colour
-  void StoreInOut();               // IN and OUT to the phrase manager while stopped
+  void ShowInOutNo();                // 1027 and 1028 from IN and OUT, with OUT's colour
+  void StoreInOut();                 // IN and OUT to the phrase manager while stopped
   void MoveToPoint(uint32_t point);  // position, time and phrase number
   // The waveform control's part: its selection, the phrase table and the marks it
   // shows, its redraw.

@@ -36,9 +36,9 @@ constexpr int kNormalCapture = 15;
 constexpr int kNoiseCapture = 16;
 constexpr int kTestCapture = 17;
 constexpr int kVolumeCapture = 18;
-constexpr int kNoiseBuffers = 10;   // the measurement ends once the count exceeds this
-constexpr int kSilenceBuffer = 5;   // the buffer kept as the silence sample
-constexpr int kStopRequest = 601;   // m_CalibCount: end the test recording
+constexpr int kNoiseBuffers = 10;  // the measurement ends once the count exceeds this
+constexpr int kSilenceBuffer = 5;  // the buffer kept as the silence sample
+constexpr int kStopRequest = 601;  // m_CalibCount: end the test recording
 
 // The peak input level of a buffer in whole dB, cut toward zero (-96: silence).
 int InputLevelDb(const int16_t* s, size_t n) {
@@ -161,8 +161,9 @@ void CNarra_BoothView::OnTestRecording() {
   if (busy()) return;
   if (!m_NoiseMeasured) {
     // The noise comes first; the test recording is not started after it.
-    if (AskYes(m_Reporter,
-               "テスト録音を開始するには騒音測定を実行する必要があります。\n騒音測定を実行しますか？"))
+    if (AskYes(
+            m_Reporter,
+            "テスト録音を開始するには騒音測定を実行する必要があります。\n騒音測定を実行しますか？"))
       StartCalibration(kNoiseCapture);
     return;
   }
@@ -170,8 +171,10 @@ void CNarra_BoothView::OnTestRecording() {
 }
 
 void CNarra_BoothView::RequestCalibrationStop() {
-  if (m_CaptureMode == kTestCapture) m_CalibCount = kStopRequest;
-  else if (m_CaptureMode == kVolumeCapture) m_CalibCount = 1;
+  if (m_CaptureMode == kTestCapture)
+    m_CalibCount = kStopRequest;
+  else if (m_CaptureMode == kVolumeCapture)
+    m_CalibCount = 1;
   // The noise measurement has no STOP: it ends by itself.
 }
 
@@ -284,10 +287,14 @@ int CNarra_BoothView::DispatchCalibration(const platform::DeviceEvent& event) {
       !platform::IsPreparedAndDone(*event.header))
     return 1;
   switch (m_CaptureMode) {
-    case kNoiseCapture: return WindowProc_NoiseMeasure(event);
-    case kTestCapture: return WindowProc_TestRecording(event);
-    case kVolumeCapture: return WindowProc_MicVolume(event);
-    default: return 1;
+    case kNoiseCapture:
+      return WindowProc_NoiseMeasure(event);
+    case kTestCapture:
+      return WindowProc_TestRecording(event);
+    case kVolumeCapture:
+      return WindowProc_MicVolume(event);
+    default:
+      return 1;
   }
 }
 
@@ -340,8 +347,7 @@ int CNarra_BoothView::WindowProc_TestRecording(const platform::DeviceEvent& even
   if (filter.MeasureSpeech(&filled) != 0) return 0;
   // 4. The phrase display counts the measured segments.
   const QString count = QString::number(filter.GetDCHistoryCount());
-  if (static_cast<QLabel*>(control(id::kNowNo))->text() != count)
-    SetDisplayText(id::kNowNo, count);
+  if (static_cast<QLabel*>(control(id::kNowNo))->text() != count) SetDisplayText(id::kNowNo, count);
   // 5.
   if (filter.HasFullDCHistory()) m_CalibCount = kStopRequest;
   // 6.
@@ -392,9 +398,10 @@ void CNarra_BoothView::TestFinish() {
     ApplyFilterSettings();
     SetCorrectionStatus(1);
   } else {
-    m_Reporter.Ask("テスト録音に失敗したため、音声補正機能を有効にする事ができませんでした。\n"
-                   "音声補正機能を有効にするには、再度テスト録音を実行して下さい。",
-                   platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+    m_Reporter.Ask(
+        "テスト録音に失敗したため、音声補正機能を有効にする事ができませんでした。\n"
+        "音声補正機能を有効にするには、再度テスト録音を実行して下さい。",
+        platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
     m_TestRecFlag = 2;
     ApplyNeutralFilterSettings();
     SetCorrectionStatus(0);

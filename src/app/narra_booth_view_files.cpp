@@ -164,8 +164,10 @@ bool CNarra_BoothView::OpenSelectedFile() {
   if (!LoadBookFile(name)) return false;
   SetDisplayText(id::kFileName, QString::fromStdString(WithoutWav(name)));
   const std::string path = m_Folder + "/" + name;
-  if (m_PlayOnly) m_EditLock = 1;
-  else if (m_FormatOk) m_EditLock = ProbeFileWritable(path);
+  if (m_PlayOnly)
+    m_EditLock = 1;
+  else if (m_FormatOk)
+    m_EditLock = ProbeFileWritable(path);
   m_InPhraseNo = m_OutPhraseNo = 0xFFFF;
   m_OutToEnd = 0;
   SetDisplayText(id::kInNo, QStringLiteral("-"));
@@ -390,7 +392,8 @@ void CNarra_BoothView::OnDeleteFile() {
   }
   auto giveBack = [&] {
     for (const Entry& e : entries)
-      if (e.cleared && platform::KindOf(e.path) != platform::EntryKind::None) m_Shell.setReadOnly(e.path, true);
+      if (e.cleared && platform::KindOf(e.path) != platform::EntryKind::None)
+        m_Shell.setReadOnly(e.path, true);
   };
   auto selectBefore = [&] {
     ListBookFiles(m_Folder);
@@ -410,8 +413,8 @@ void CNarra_BoothView::OnDeleteFile() {
   std::string openPath;
   m_Engine.manager.Get_FilePath(openPath);
   // The engine holds a book that is a link at its real path.
-  const bool isOpen = fileOpen() && !openPath.empty() &&
-                      (openPath == path || openPath == platform::RealPath(path));
+  const bool isOpen =
+      fileOpen() && !openPath.empty() && (openPath == path || openPath == platform::RealPath(path));
   if (!entries[0].exists) {
     ListBookFiles(m_Folder);
     if (fileOpen()) {

@@ -23,8 +23,14 @@ bool CNarra_BoothView::PreTranslateKey(QKeyEvent* e) {
     return true;
   if (e->isAutoRepeat()) {
     switch (key) {
-      case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Left: case Qt::Key_Right:
-      case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_E: case Qt::Key_R:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_E:
+      case Qt::Key_R:
         break;
       default:
         return true;
@@ -55,19 +61,29 @@ bool CNarra_BoothView::RunKey(int key, bool shift, bool inFileList) {
       return true;
     }
     case Qt::Key_Space:
-      if (m_Flag_Run || m_Flag_Rew || m_Flag_Ff) PressButton(id::kStop);
-      else PressButton(id::kPlay);
+      if (m_Flag_Run || m_Flag_Rew || m_Flag_Ff)
+        PressButton(id::kStop);
+      else
+        PressButton(id::kPlay);
       return true;
     case Qt::Key_A:
-      if (shift && enabled(id::kHead)) PressButton(id::kHead, id::kRev);
-      else PressButton(id::kRev);
+      if (shift && enabled(id::kHead))
+        PressButton(id::kHead, id::kRev);
+      else
+        PressButton(id::kRev);
       return true;
     case Qt::Key_S:
-      if (shift && enabled(id::kTail)) PressButton(id::kTail, id::kFwd);
-      else PressButton(id::kFwd);
+      if (shift && enabled(id::kTail))
+        PressButton(id::kTail, id::kFwd);
+      else
+        PressButton(id::kFwd);
       return true;
-    case Qt::Key_C: PressButton(id::kHead); return true;
-    case Qt::Key_V: PressButton(id::kTail); return true;
+    case Qt::Key_C:
+      PressButton(id::kHead);
+      return true;
+    case Qt::Key_V:
+      PressButton(id::kTail);
+      return true;
     case Qt::Key_D:
       if (!shift) {
         PressButton(id::kPlay);
@@ -94,9 +110,15 @@ bool CNarra_BoothView::RunKey(int key, bool shift, bool inFileList) {
     case Qt::Key_G:
       if (m_Flag_Run || m_Flag_Rec) PressButton(id::kPause);
       return true;
-    case Qt::Key_H: PressButton(id::kStop); return true;
-    case Qt::Key_Q: PressButton(id::kIn); return true;
-    case Qt::Key_W: PressButton(id::kOut); return true;
+    case Qt::Key_H:
+      PressButton(id::kStop);
+      return true;
+    case Qt::Key_Q:
+      PressButton(id::kIn);
+      return true;
+    case Qt::Key_W:
+      PressButton(id::kOut);
+      return true;
     case Qt::Key_E:
     case Qt::Key_R: {
       const int button = key == Qt::Key_E ? id::kBack : id::kNext;
@@ -111,9 +133,14 @@ bool CNarra_BoothView::RunKey(int key, bool shift, bool inFileList) {
       return true;
     }
     case Qt::Key_M:
-    case Qt::Key_T: PressButton(id::kMark); return true;
-    case Qt::Key_U: PressButton(id::kUndo); return true;
-    case Qt::Key_N: return true;
+    case Qt::Key_T:
+      PressButton(id::kMark);
+      return true;
+    case Qt::Key_U:
+      PressButton(id::kUndo);
+      return true;
+    case Qt::Key_N:
+      return true;
     case Qt::Key_F2:
       if (enabled(id::kOpen)) {
         EnterHandler();
@@ -122,10 +149,17 @@ bool CNarra_BoothView::RunKey(int key, bool shift, bool inFileList) {
       }
       control(id::kFileList)->setFocus(Qt::ShortcutFocusReason);
       return true;
-    case Qt::Key_F3: control(id::kPlayVolume)->setFocus(Qt::ShortcutFocusReason); return true;
-    case Qt::Key_F4: control(id::kMicVolume)->setFocus(Qt::ShortcutFocusReason); return true;
-    case Qt::Key_F5: PressButton(id::kDisplaySwitch); return true;
-    default: return false;
+    case Qt::Key_F3:
+      control(id::kPlayVolume)->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    case Qt::Key_F4:
+      control(id::kMicVolume)->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    case Qt::Key_F5:
+      PressButton(id::kDisplaySwitch);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -40,40 +40,79 @@ constexpr int kBelowWaveY = 330;  // controls from here down sit below the wavef
 
 constexpr Placement kPlacements[] = {
     {id::kFileName, 12, 6, 282, 24},
-    {id::kStatusPanel, 12, 30, 172, 50}, {id::kDisplayFrame, 12, 30, 282, 53},
-    {id::kMicText, 200, 33, 89, 15}, {id::kPlayText, 200, 48, 89, 15},
+    {id::kStatusPanel, 12, 30, 172, 50},
+    {id::kDisplayFrame, 12, 30, 282, 53},
+    {id::kMicText, 200, 33, 89, 15},
+    {id::kPlayText, 200, 48, 89, 15},
     {id::kSpeedText, 200, 65, 89, 15},
-    {id::kTimeBox, 12, 83, 282, 72}, {id::kNowTime, 19, 107, 161, 41},
-    {id::kTotalTime, 182, 116, 103, 33}, {id::kNowCaption, 70, 89, 51, 15},
+    {id::kTimeBox, 12, 83, 282, 72},
+    {id::kNowTime, 19, 107, 161, 41},
+    {id::kTotalTime, 182, 116, 103, 33},
+    {id::kNowCaption, 70, 89, 51, 15},
     {id::kTotalCaption, 201, 89, 51, 15},
-    {id::kCorrectionBox, 296, 6, 366, 77}, {id::kInputMeter, 324, 24, 324, 17},
+    {id::kCorrectionBox, 296, 6, 366, 77},
+    {id::kInputMeter, 324, 24, 324, 17},
     {id::kOutputMeter, 324, 50, 324, 12},
-    {id::kPhraseBox, 296, 83, 366, 72}, {id::kPhraseCaption, 326, 87, 51, 15},
+    {id::kPhraseBox, 296, 83, 366, 72},
+    {id::kPhraseCaption, 326, 87, 51, 15},
     {id::kNowNo, 303, 107, 96, 41},
-    {id::kInCaption, 431, 86, 26, 15}, {id::kInNo, 411, 116, 65, 33},
-    {id::kOutCaption, 509, 87, 30, 12}, {id::kOutNo, 492, 116, 65, 33},
-    {id::kMarkSearchText, 579, 116, 74, 17}, {id::kSectionText, 581, 135, 74, 17},
-    {id::kWaveFrame, 12, 153, 652, 175}, {id::kRuler, 17, 170, 30, 152},
-    {id::kWaveform, 49, 170, 606, 131}, {id::kWaveScroll, 49, 303, 606, 15},
-    {id::kRev, 13, 338, 39, 26}, {id::kFwd, 53, 338, 39, 26}, {id::kPlay, 93, 338, 39, 26},
-    {id::kRec, 133, 338, 39, 26}, {id::kPause, 173, 338, 39, 26}, {id::kStop, 213, 338, 39, 26},
-    {id::kHead, 253, 338, 39, 26}, {id::kTail, 293, 338, 39, 26}, {id::kUndo, 333, 338, 39, 26},
-    {id::kIn, 387, 338, 39, 26}, {id::kOut, 429, 338, 39, 26}, {id::kBack, 482, 338, 39, 26},
-    {id::kNext, 524, 338, 39, 26}, {id::kMark, 574, 338, 39, 26},
+    {id::kInCaption, 431, 86, 26, 15},
+    {id::kInNo, 411, 116, 65, 33},
+    {id::kOutCaption, 509, 87, 30, 12},
+    {id::kOutNo, 492, 116, 65, 33},
+    {id::kMarkSearchText, 579, 116, 74, 17},
+    {id::kSectionText, 581, 135, 74, 17},
+    {id::kWaveFrame, 12, 153, 652, 175},
+    {id::kRuler, 17, 170, 30, 152},
+    {id::kWaveform, 49, 170, 606, 131},
+    {id::kWaveScroll, 49, 303, 606, 15},
+    {id::kRev, 13, 338, 39, 26},
+    {id::kFwd, 53, 338, 39, 26},
+    {id::kPlay, 93, 338, 39, 26},
+    {id::kRec, 133, 338, 39, 26},
+    {id::kPause, 173, 338, 39, 26},
+    {id::kStop, 213, 338, 39, 26},
+    {id::kHead, 253, 338, 39, 26},
+    {id::kTail, 293, 338, 39, 26},
+    {id::kUndo, 333, 338, 39, 26},
+    {id::kIn, 387, 338, 39, 26},
+    {id::kOut, 429, 338, 39, 26},
+    {id::kBack, 482, 338, 39, 26},
+    {id::kNext, 524, 338, 39, 26},
+    {id::kMark, 574, 338, 39, 26},
     {id::kDisplaySwitch, 623, 338, 39, 26},
-    {1060, 13, 366, 39, 14}, {1061, 52, 366, 39, 14}, {1062, 93, 366, 39, 14},
-    {1063, 132, 366, 39, 14}, {1064, 173, 366, 39, 14}, {1065, 213, 366, 39, 14},
-    {1066, 254, 366, 39, 14}, {1067, 294, 366, 39, 14}, {1114, 334, 366, 39, 14},
-    {1068, 387, 366, 39, 14}, {1069, 429, 366, 39, 14}, {1070, 482, 366, 39, 14},
-    {1071, 524, 366, 39, 14}, {1072, 574, 366, 39, 14}, {1073, 623, 366, 39, 14},
-    {id::kFileArea, 12, 387, 511, 210}, {id::kFileList, 23, 404, 387, 165},
-    {id::kOpen, 425, 404, 82, 29}, {id::kNew, 425, 438, 82, 29}, {id::kDelete, 425, 472, 82, 29},
-    {id::kSplit, 425, 506, 82, 29}, {id::kJoin, 425, 540, 82, 29},
-    {id::kPlayGroup, 536, 389, 60, 209}, {id::kMicGroup, 600, 389, 60, 209},
-    {id::kPlayVolume, 546, 410, 46, 164}, {id::kMicVolume, 609, 410, 46, 164},
-    {1074, 189, 579, 39, 14}, {1075, 546, 579, 39, 14}, {1076, 609, 579, 39, 14},
+    {1060, 13, 366, 39, 14},
+    {1061, 52, 366, 39, 14},
+    {1062, 93, 366, 39, 14},
+    {1063, 132, 366, 39, 14},
+    {1064, 173, 366, 39, 14},
+    {1065, 213, 366, 39, 14},
+    {1066, 254, 366, 39, 14},
+    {1067, 294, 366, 39, 14},
+    {1114, 334, 366, 39, 14},
+    {1068, 387, 366, 39, 14},
+    {1069, 429, 366, 39, 14},
+    {1070, 482, 366, 39, 14},
+    {1071, 524, 366, 39, 14},
+    {1072, 574, 366, 39, 14},
+    {1073, 623, 366, 39, 14},
+    {id::kFileArea, 12, 387, 511, 210},
+    {id::kFileList, 23, 404, 387, 165},
+    {id::kOpen, 425, 404, 82, 29},
+    {id::kNew, 425, 438, 82, 29},
+    {id::kDelete, 425, 472, 82, 29},
+    {id::kSplit, 425, 506, 82, 29},
+    {id::kJoin, 425, 540, 82, 29},
+    {id::kPlayGroup, 536, 389, 60, 209},
+    {id::kMicGroup, 600, 389, 60, 209},
+    {id::kPlayVolume, 546, 410, 46, 164},
+    {id::kMicVolume, 609, 410, 46, 164},
+    {1074, 189, 579, 39, 14},
+    {1075, 546, 579, 39, 14},
+    {1076, 609, 579, 39, 14},
     {id::kMarkSearch, 333, 579, 74, 15},
-    {id::kFolderRow, 12, 596, 649, 54}, {id::kFolder, 23, 612, 560, 27},
+    {id::kFolderRow, 12, 596, 649, 54},
+    {id::kFolder, 23, 612, 560, 27},
     {id::kSelect, 586, 612, 63, 27},
 };
 
@@ -85,17 +124,27 @@ struct ButtonDef {
 };
 
 constexpr ButtonDef kButtons[] = {
-    {id::kRev, "REV", "巻戻し", "rev"}, {id::kFwd, "FWD", "早送り", "fwd"},
-    {id::kPlay, "PLAY", "再生", "play"}, {id::kRec, "REC", "録音", "rec"},
-    {id::kPause, "PAUSE", "一時停止", "pause"}, {id::kStop, "STOP", "停止", "stop"},
-    {id::kHead, "HEAD", "先頭へ", "head"}, {id::kTail, "TAIL", "末尾へ", "tail"},
-    {id::kUndo, "UNDO", "元に戻す", "undo"}, {id::kIn, "IN", "フレーズIN", "in"},
-    {id::kOut, "OUT", "フレーズOUT", "out"}, {id::kBack, "BACK", "前のフレーズ", "back"},
-    {id::kNext, "NEXT", "次のフレーズ", "next"}, {id::kMark, "MARK", "MARK", "mark"},
+    {id::kRev, "REV", "巻戻し", "rev"},
+    {id::kFwd, "FWD", "早送り", "fwd"},
+    {id::kPlay, "PLAY", "再生", "play"},
+    {id::kRec, "REC", "録音", "rec"},
+    {id::kPause, "PAUSE", "一時停止", "pause"},
+    {id::kStop, "STOP", "停止", "stop"},
+    {id::kHead, "HEAD", "先頭へ", "head"},
+    {id::kTail, "TAIL", "末尾へ", "tail"},
+    {id::kUndo, "UNDO", "元に戻す", "undo"},
+    {id::kIn, "IN", "フレーズIN", "in"},
+    {id::kOut, "OUT", "フレーズOUT", "out"},
+    {id::kBack, "BACK", "前のフレーズ", "back"},
+    {id::kNext, "NEXT", "次のフレーズ", "next"},
+    {id::kMark, "MARK", "MARK", "mark"},
     {id::kDisplaySwitch, "", "表示切替", "size_standard"},
-    {id::kOpen, "決定(&E)", "", ""}, {id::kNew, "新規作成(&N)...", "", ""},
-    {id::kDelete, "削除(&D)", "", ""}, {id::kSplit, "分割(&C)...", "", ""},
-    {id::kJoin, "結合(&J)...", "", ""}, {id::kSelect, "選択(&W)...", "", ""},
+    {id::kOpen, "決定(&E)", "", ""},
+    {id::kNew, "新規作成(&N)...", "", ""},
+    {id::kDelete, "削除(&D)", "", ""},
+    {id::kSplit, "分割(&C)...", "", ""},
+    {id::kJoin, "結合(&J)...", "", ""},
+    {id::kSelect, "選択(&W)...", "", ""},
 };
 
 struct LabelDef {
@@ -104,14 +153,14 @@ struct LabelDef {
 };
 
 constexpr LabelDef kKeyLabels[] = {
-    {1060, "(A)"}, {1061, "(S)"}, {1062, "(D)"}, {1063, "(F)"}, {1064, "(G)"}, {1065, "(H)"},
-    {1066, "(C)"}, {1067, "(V)"}, {1114, "(U)"}, {1068, "(Q)"}, {1069, "(W)"}, {1070, "(E)"},
+    {1060, "(A)"}, {1061, "(S)"}, {1062, "(D)"},  {1063, "(F)"},  {1064, "(G)"},  {1065, "(H)"},
+    {1066, "(C)"}, {1067, "(V)"}, {1114, "(U)"},  {1068, "(Q)"},  {1069, "(W)"},  {1070, "(E)"},
     {1071, "(R)"}, {1072, "(T)"}, {1073, "(F5)"}, {1074, "(F2)"}, {1075, "(F3)"}, {1076, "(F4)"},
 };
 
 constexpr LabelDef kCaptions[] = {
     {id::kNowCaption, "時間"}, {id::kTotalCaption, "総時間"}, {id::kPhraseCaption, "フレーズ"},
-    {id::kInCaption, "IN"}, {id::kOutCaption, "OUT"},
+    {id::kInCaption, "IN"},    {id::kOutCaption, "OUT"},
 };
 
 struct DisplayDef {
@@ -121,57 +170,88 @@ struct DisplayDef {
 };
 
 constexpr DisplayDef kDisplays[] = {
-    {id::kMicText, "マイク音量表示", "マイクVol"}, {id::kPlayText, "再生音量表示", "再生Vol"},
-    {id::kSpeedText, "再生スピード", "スピード"}, {id::kNowTime, "現在時間", "-:--:--/"},
-    {id::kTotalTime, "総時間", "-:--:--"}, {id::kNowNo, "現在フレーズ", "-"},
-    {id::kInNo, "INフレーズ", "-"}, {id::kOutNo, "OUTフレーズ", "-"},
-    {id::kSectionText, "区切り", "区切り"}, {id::kMarkSearchText, "MARK検索", ""},
+    {id::kMicText, "マイク音量表示", "マイクVol"},
+    {id::kPlayText, "再生音量表示", "再生Vol"},
+    {id::kSpeedText, "再生スピード", "スピード"},
+    {id::kNowTime, "現在時間", "-:--:--/"},
+    {id::kTotalTime, "総時間", "-:--:--"},
+    {id::kNowNo, "現在フレーズ", "-"},
+    {id::kInNo, "INフレーズ", "-"},
+    {id::kOutNo, "OUTフレーズ", "-"},
+    {id::kSectionText, "区切り", "区切り"},
+    {id::kMarkSearchText, "MARK検索", ""},
 };
 
 // What each control does and its key, as screen readers read it after the name.
 constexpr LabelDef kDescriptions[] = {
-    {id::kRev, "巻戻し。押すたびに速くなる (A)"}, {id::kFwd, "早送り。押すたびに速くなる (S)"},
-    {id::kPlay, "再生 (D)"}, {id::kRec, "録音 (F)"}, {id::kPause, "一時停止・再開 (G)"},
-    {id::kStop, "停止 (H)"}, {id::kHead, "ファイルの先頭へ (C)"}, {id::kTail, "ファイルの末尾へ (V)"},
+    {id::kRev, "巻戻し。押すたびに速くなる (A)"},
+    {id::kFwd, "早送り。押すたびに速くなる (S)"},
+    {id::kPlay, "再生 (D)"},
+    {id::kRec, "録音 (F)"},
+    {id::kPause, "一時停止・再開 (G)"},
+    {id::kStop, "停止 (H)"},
+    {id::kHead, "ファイルの先頭へ (C)"},
+    {id::kTail, "ファイルの末尾へ (V)"},
     {id::kUndo, "直前の録音や編集を元に戻す (U)"},
     {id::kIn, "現在のフレーズをINにする・INを解除する (Q)"},
     {id::kOut, "現在のフレーズをOUTにする・末尾までにする・解除する (W)"},
-    {id::kBack, "前のフレーズへ移って再生 (E)"}, {id::kNext, "次のフレーズへ移って再生 (R)"},
+    {id::kBack, "前のフレーズへ移って再生 (E)"},
+    {id::kNext, "次のフレーズへ移って再生 (R)"},
     {id::kMark, "現在のフレーズのMARKを付ける・外す (T)"},
     {id::kDisplaySwitch, "標準表示と縮小表示の切替 (F5)"},
     {id::kOpen, "選択したファイルを開く (Enter, Alt+E)"},
-    {id::kNew, "新しいファイルを作る (Alt+N)"}, {id::kDelete, "選択したファイルを削除する (Alt+D)"},
+    {id::kNew, "新しいファイルを作る (Alt+N)"},
+    {id::kDelete, "選択したファイルを削除する (Alt+D)"},
     {id::kSplit, "ファイルを現在の位置で分割する (Alt+C)"},
-    {id::kJoin, "ファイルを結合する (Alt+J)"}, {id::kSelect, "本のフォルダを選ぶ (Alt+W)"},
+    {id::kJoin, "ファイルを結合する (Alt+J)"},
+    {id::kSelect, "本のフォルダを選ぶ (Alt+W)"},
     {id::kFileList, "本のフォルダのファイル。Enterで開く (F2)"},
-    {id::kPlayVolume, "再生の音量 (F3)"}, {id::kMicVolume, "マイクの音量 (F4)"},
-    {id::kFolder, "本のフォルダ (選択: Alt+W)"}, {id::kFileName, "開いているファイルの名前"},
+    {id::kPlayVolume, "再生の音量 (F3)"},
+    {id::kMicVolume, "マイクの音量 (F4)"},
+    {id::kFolder, "本のフォルダ (選択: Alt+W)"},
+    {id::kFileName, "開いているファイルの名前"},
     {id::kNowTime, "現在の位置 時:分:秒。クリックで校正メモ (F7)"},
     {id::kTotalTime, "ファイルの長さ 時:分:秒"},
-    {id::kNowNo, "現在のフレーズ番号。MARK付きは緑"}, {id::kInNo, "INフレーズの番号 (Q)"},
+    {id::kNowNo, "現在のフレーズ番号。MARK付きは緑"},
+    {id::kInNo, "INフレーズの番号 (Q)"},
     {id::kOutNo, "OUTフレーズの番号。末尾までは赤 (W)"},
-    {id::kMicText, "マイクの音量 (F4)"}, {id::kPlayText, "再生の音量 (F3)"},
+    {id::kMicText, "マイクの音量 (F4)"},
+    {id::kPlayText, "再生の音量 (F3)"},
     {id::kSpeedText, "再生スピード (再生スピードメニュー)"},
     {id::kSectionText, "フレーズを区切る無音の長さ (区切り設定メニュー)"},
     {id::kMarkSearchText, "MARK検索中はMARKと表示 (フレーズ操作メニュー)"},
-    {id::kInputMeter, "録音・再生のレベル dB"}, {id::kOutputMeter, "マイク入力のレベル dB"},
+    {id::kInputMeter, "録音・再生のレベル dB"},
+    {id::kOutputMeter, "マイク入力のレベル dB"},
     {id::kWaveform, "値は現在の位置と選択範囲。クリックで移動、左右キーで0.1秒、Shiftで選択"},
     {id::kWaveScroll, "音声波形のスクロール"},
-    {1060, "巻戻しのキー"}, {1061, "早送りのキー"}, {1062, "再生のキー"}, {1063, "録音のキー"},
-    {1064, "一時停止のキー"}, {1065, "停止のキー"}, {1066, "先頭へのキー"}, {1067, "末尾へのキー"},
-    {1114, "元に戻すのキー"}, {1068, "INのキー"}, {1069, "OUTのキー"},
-    {1070, "前のフレーズのキー"}, {1071, "次のフレーズのキー"}, {1072, "MARKのキー"},
-    {1073, "表示切替のキー"}, {1074, "ファイル一覧のキー"}, {1075, "再生音量のキー"},
+    {1060, "巻戻しのキー"},
+    {1061, "早送りのキー"},
+    {1062, "再生のキー"},
+    {1063, "録音のキー"},
+    {1064, "一時停止のキー"},
+    {1065, "停止のキー"},
+    {1066, "先頭へのキー"},
+    {1067, "末尾へのキー"},
+    {1114, "元に戻すのキー"},
+    {1068, "INのキー"},
+    {1069, "OUTのキー"},
+    {1070, "前のフレーズのキー"},
+    {1071, "次のフレーズのキー"},
+    {1072, "MARKのキー"},
+    {1073, "表示切替のキー"},
+    {1074, "ファイル一覧のキー"},
+    {1075, "再生音量のキー"},
     {1076, "マイク音量のキー"},
 };
 
 // The keyboard focus row by row: the waveform of the display row, the transport row,
 // the file list and its buttons, the volumes, the folder.
 constexpr int kFocusOrder[] = {
-    id::kWaveform, id::kRev, id::kFwd, id::kPlay, id::kRec, id::kPause, id::kStop, id::kHead,
-    id::kTail, id::kUndo, id::kIn, id::kOut, id::kBack, id::kNext, id::kMark,
-    id::kDisplaySwitch, id::kFileList, id::kOpen, id::kNew, id::kDelete, id::kSplit, id::kJoin,
-    id::kPlayVolume, id::kMicVolume, id::kFolder, id::kSelect,
+    id::kWaveform, id::kRev,    id::kFwd,   id::kPlay,          id::kRec,        id::kPause,
+    id::kStop,     id::kHead,   id::kTail,  id::kUndo,          id::kIn,         id::kOut,
+    id::kBack,     id::kNext,   id::kMark,  id::kDisplaySwitch, id::kFileList,   id::kOpen,
+    id::kNew,      id::kDelete, id::kSplit, id::kJoin,          id::kPlayVolume, id::kMicVolume,
+    id::kFolder,   id::kSelect,
 };
 
 const QColor kBlack(0, 0, 0), kWhite(255, 255, 255);
@@ -245,13 +325,14 @@ void CNarra_BoothView::CreateControls() {
   auto* waveFrame = new QGroupBox(this);
   waveFrame->setAccessibleName(QString::fromUtf8("波形枠"));
   add(id::kWaveFrame, waveFrame);
-  for (auto [gid, role] : {std::pair{id::kFileArea, "ファイル枠"}, std::pair{id::kFolderRow, "フォルダ枠"}}) {
+  for (auto [gid, role] :
+       {std::pair{id::kFileArea, "ファイル枠"}, std::pair{id::kFolderRow, "フォルダ枠"}}) {
     auto* g = new QGroupBox(this);
     g->setAccessibleName(QString::fromUtf8(role));
     add(gid, g);
   }
   for (auto [gid, caption, icon] : {std::tuple{id::kPlayGroup, "再生　", "speaker"},
-                                     std::tuple{id::kMicGroup, "マイク", "microphone"}}) {
+                                    std::tuple{id::kMicGroup, "マイク", "microphone"}}) {
     auto* g = new QGroupBox(this);
     g->setAccessibleName(QString::fromUtf8(caption));
     auto* picture = new QLabel(g);
@@ -321,7 +402,8 @@ void CNarra_BoothView::CreateControls() {
   markSearch->hide();
   add(id::kMarkSearch, markSearch);
 
-  for (auto [tid, role] : {std::pair{id::kPlayVolume, "再生音量"}, std::pair{id::kMicVolume, "マイク音量"}}) {
+  for (auto [tid, role] :
+       {std::pair{id::kPlayVolume, "再生音量"}, std::pair{id::kMicVolume, "マイク音量"}}) {
     auto* slider = new QSlider(Qt::Vertical, this);
     slider->setAccessibleName(QString::fromUtf8(role));
     add(tid, slider);
@@ -366,11 +448,12 @@ void CNarra_BoothView::ApplyFonts() {
   for (int i : {id::kFileName, id::kFolder, id::kFileList}) control(i)->setFont(g18);
   for (int i : {id::kInNo, id::kOutNo, id::kTotalTime}) control(i)->setFont(p29);
   for (int i : {id::kNowNo, id::kNowTime}) control(i)->setFont(p44);
-  for (int i : {id::kWaveform, id::kWaveScroll, id::kRuler, id::kWaveFrame}) control(i)->setFont(p10);
+  for (int i : {id::kWaveform, id::kWaveScroll, id::kRuler, id::kWaveFrame})
+    control(i)->setFont(p10);
   // The time displays keep every digit in sight: their face is wider than the one the
   // rectangles were drawn for, so the size comes down until the longest text fits.
-  for (auto [i, sample, width] : {std::tuple{id::kNowTime, "0:00:00/", 161},
-                                  std::tuple{id::kTotalTime, "0:00:00", 103}}) {
+  for (auto [i, sample, width] :
+       {std::tuple{id::kNowTime, "0:00:00/", 161}, std::tuple{id::kTotalTime, "0:00:00", 103}}) {
     QFont f = control(i)->font();
     while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(sample) > width - 4)
       f.setPixelSize(f.pixelSize() - 1);
@@ -384,10 +467,14 @@ void CNarra_BoothView::ApplyColours() {
                 id::kInCaption, id::kInNo, id::kOutCaption, id::kSectionText})
     Paint(control(i), kWhite, kBlack);
   Paint(control(id::kSpeedText), m_Speed == 2 ? kWhite : kGreen, kBlack);
-  if (m_NowPhraseMark) Paint(control(id::kNowNo), kBlack, kGreen);
-  else Paint(control(id::kNowNo), kWhite, kBlack);
-  if (m_OutToEnd) Paint(control(id::kOutNo), kBlack, kRed);
-  else Paint(control(id::kOutNo), kWhite, kBlack);
+  if (m_NowPhraseMark)
+    Paint(control(id::kNowNo), kBlack, kGreen);
+  else
+    Paint(control(id::kNowNo), kWhite, kBlack);
+  if (m_OutToEnd)
+    Paint(control(id::kOutNo), kBlack, kRed);
+  else
+    Paint(control(id::kOutNo), kWhite, kBlack);
   Paint(control(id::kMarkSearchText), kGreen, kBlack);
 }
 
@@ -440,9 +527,12 @@ void CNarra_BoothView::OnDisplaySwitch() {
 }
 
 void CNarra_BoothView::SetDisplayText(int i, const QString& text) {
-  if (auto* d = qobject_cast<CDisplayLabel*>(control(i))) d->setDisplayText(text);
-  else if (auto* l = qobject_cast<QLabel*>(control(i))) l->setText(text);
-  else if (auto* e = qobject_cast<QLineEdit*>(control(i))) e->setText(text);
+  if (auto* d = qobject_cast<CDisplayLabel*>(control(i)))
+    d->setDisplayText(text);
+  else if (auto* l = qobject_cast<QLabel*>(control(i)))
+    l->setText(text);
+  else if (auto* e = qobject_cast<QLineEdit*>(control(i)))
+    e->setText(text);
 }
 
 void CNarra_BoothView::SetEnabled(int i, bool on) {

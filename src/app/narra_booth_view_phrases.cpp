@@ -36,9 +36,7 @@ bool Confirm(base::c_reporter& reporter, const std::string& text) {
                       platform::Answer::No) == platform::Answer::Yes;
 }
 
-QString NumberText(uint16_t no) {
-  return no == kNone ? QStringLiteral("-") : QString::number(no);
-}
+QString NumberText(uint16_t no) { return no == kNone ? QStringLiteral("-") : QString::number(no); }
 
 void AnnounceMark(const QWidget* desk, int marked, uint16_t no) {
   CAnnouncer::Say(desk, (marked ? QString::fromUtf8("MARK %1") : QString::fromUtf8("MARK 解除 %1"))
@@ -151,9 +149,12 @@ void CNarra_BoothView::OnOutButton() {
   }
   ShowInOutNo();
   StoreInOut();
-  if (m_OutPhraseNo == kNone) CAnnouncer::Say(this, QString::fromUtf8("OUT 解除"));
-  else if (m_OutToEnd) CAnnouncer::Say(this, QString::fromUtf8("OUT %1 末尾まで").arg(m_OutPhraseNo));
-  else CAnnouncer::Say(this, QStringLiteral("OUT %1").arg(m_OutPhraseNo));
+  if (m_OutPhraseNo == kNone)
+    CAnnouncer::Say(this, QString::fromUtf8("OUT 解除"));
+  else if (m_OutToEnd)
+    CAnnouncer::Say(this, QString::fromUtf8("OUT %1 末尾まで").arg(m_OutPhraseNo));
+  else
+    CAnnouncer::Say(this, QStringLiteral("OUT %1").arg(m_OutPhraseNo));
 }
 
 // BACK and NEXT ------------------------------------------------------------------------
@@ -298,8 +299,9 @@ void CNarra_BoothView::OnRecallLastEdit() {
     m_OutToEnd = m_OutToEnd_Rec;
   }
   ShowInOutNo();
-  CAnnouncer::Say(this, QStringLiteral("IN %1 OUT %2").arg(NumberText(m_InPhraseNo),
-                                                          NumberText(m_OutPhraseNo)));
+  CAnnouncer::Say(
+      this,
+      QStringLiteral("IN %1 OUT %2").arg(NumberText(m_InPhraseNo), NumberText(m_OutPhraseNo)));
 }
 
 void CNarra_BoothView::OnCutPhrases() {

@@ -55,7 +55,8 @@ void CNarra_BoothView::SetProofPlatform(platform::SharedBlock* block, platform::
 proofread::CProofreadFileMap& CNarra_BoothView::proofLink() {
   if (!m_Proof) m_Proof.reset(new ProofParts(*this));
   if (!m_Proof->bridge) {
-    m_Proof->bridge = std::make_unique<proofread::CProofreadFileMap>(*m_Proof->block, *m_Proof->mutex);
+    m_Proof->bridge =
+        std::make_unique<proofread::CProofreadFileMap>(*m_Proof->block, *m_Proof->mutex);
     // Nothing is shown when the block cannot be made: the link then sends nothing.
     if (!m_Proof->bridge->OpenBridge(proofread::ProofTimeEvent::timeMessage()))
       m_Reporter.Write_ErrorLog("CProofreadFileMap", "OpenBridge", "共有メモリ作成エラー");
@@ -85,9 +86,15 @@ void CNarra_BoothView::DestroyProofScreen() {
 bool CNarra_BoothView::ProofCommandEnabled(int c, bool& handled) const {
   handled = true;
   switch (c) {
-    case 32804: case 32805: case 32806: return fileOpen() && !m_EditLock && !m_Flag_Rec;
-    case 32811: return !m_Flag_Rec && !m_Flag_Ff && !m_Flag_Rew;
-    default: handled = false; return false;
+    case 32804:
+    case 32805:
+    case 32806:
+      return fileOpen() && !m_EditLock && !m_Flag_Rec;
+    case 32811:
+      return !m_Flag_Rec && !m_Flag_Ff && !m_Flag_Rew;
+    default:
+      handled = false;
+      return false;
   }
 }
 
@@ -95,23 +102,25 @@ bool CNarra_BoothView::ProofRefusesFileChange() {
   if (!Screen(m_pProofScreen, proofread::C_ctlProofread::kAdd) &&
       !Screen(m_pProofScreen, proofread::C_ctlProofread::kEdit))
     return false;
-  m_Reporter.Ask("校正票一覧を編集中はファイル変更できません。\n校正票画面を閉じてから実行してください。",
-                 platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+  m_Reporter.Ask(
+      "校正票一覧を編集中はファイル変更できません。\n校正票画面を閉じてから実行してください。",
+      platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
   return true;
 }
 
 namespace {
 // Makes the screen (hidden) when there is none; the list screen then exists.
 proofread::CProofScreenDlg* MakeScreen(CNarra_BoothView& view, base::c_reporter& reporter,
-                                       proofread::CProofreadFileMap& link, proofread::TimeMessageTarget* toView,
+                                       proofread::CProofreadFileMap& link,
+                                       proofread::TimeMessageTarget* toView,
                                        std::function<void(int)> deskKey) {
   proofread::ControlHooks hooks;
   hooks.tell = [&reporter](const std::string& text) {
     reporter.Ask(text, platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
   };
   hooks.ask = [&reporter](const std::string& text) {
-    return reporter.Ask(text, platform::Icon::Question, platform::Buttons::YesNo, platform::Answer::No) ==
-           platform::Answer::Yes;
+    return reporter.Ask(text, platform::Icon::Question, platform::Buttons::YesNo,
+                        platform::Answer::No) == platform::Answer::Yes;
   };
   hooks.deskKey = std::move(deskKey);
   (void)view;
@@ -176,15 +185,16 @@ void CNarra_BoothView::OnProofAdd() {
   proofread::CProofreadFileMap& link = proofLink();
   if (!Screen(m_pProofScreen, proofread::C_ctlProofread::kList)) {
     if (m_pProofScreen) {
-      m_Reporter.Ask("校正票一覧を編集中は送信できません。\n校正票画面を閉じてから実行してください。",
-                     platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+      m_Reporter.Ask(
+          "校正票一覧を編集中は送信できません。\n校正票画面を閉じてから実行してください。",
+          platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
       return;
     }
     m_pProofScreen = MakeScreen(*this, m_Reporter, link, &m_Proof->toView,
                                 [this](int code) { RunKey(code, false, false); });
     if (!Screen(m_pProofScreen, proofread::C_ctlProofread::kList)) {
-      m_Reporter.Ask("校正票画面を表示できませんでした。", platform::Icon::Stop, platform::Buttons::Ok,
-                     platform::Answer::Ok);
+      m_Reporter.Ask("校正票画面を表示できませんでした。", platform::Icon::Stop,
+                     platform::Buttons::Ok, platform::Answer::Ok);
       return;
     }
   }
@@ -207,24 +217,26 @@ void CNarra_BoothView::OnProofDelete() {
                      platform::Buttons::YesNo, platform::Answer::No) != platform::Answer::Yes)
     return;
   if (m_Shell.exists(prof) && m_Shell.isReadOnly(prof)) {
-    m_Reporter.Ask("指定された校正データファイルは読取専用のため削除出来ません。", platform::Icon::Stop,
-                   platform::Buttons::Ok, platform::Answer::Ok);
+    m_Reporter.Ask("指定された校正データファイルは読取専用のため削除出来ません。",
+                   platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
     return;
   }
   // The control lets go of the file; the notes go to the trash, so a mistaken delete
   // can be taken back from there.
   DestroyProofScreen();
   if (m_Shell.exists(prof) && !m_Shell.moveToTrash(prof)) {
-    m_Reporter.Write_ErrorLog("CNarra_BoothView", "OnProofDelete", "校正データファイル削除エラー: " + prof);
+    m_Reporter.Write_ErrorLog("CNarra_BoothView", "OnProofDelete",
+                              "校正データファイル削除エラー: " + prof);
     m_Reporter.Ask("校正データファイルを削除できませんでした。\n" + prof, platform::Icon::Stop,
                    platform::Buttons::Ok, platform::Answer::Ok);
   }
 }
 
 void CNarra_BoothView::OnTimeCorrect() {
-  proofread::CTimeCorrectDlg dialog(this, QString::fromStdString(m_TimeCorrect), [this](const std::string& text) {
-    m_Reporter.Ask(text, platform::Icon::Warning, platform::Buttons::Ok, platform::Answer::Ok);
-  });
+  proofread::CTimeCorrectDlg dialog(
+      this, QString::fromStdString(m_TimeCorrect), [this](const std::string& text) {
+        m_Reporter.Ask(text, platform::Icon::Warning, platform::Buttons::Ok, platform::Answer::Ok);
+      });
   if (dialog.exec() == QDialog::Accepted) m_TimeCorrect = dialog.value().toStdString();
 }
 

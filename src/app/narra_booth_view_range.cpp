@@ -80,8 +80,10 @@ void CNarra_BoothView::UpdateLevelRuler() {
   correction::LevelRuler* ruler = levelRuler();
   if (!ruler) return;
   const phrase::CWaveformCtrl* w = waveform();
-  if (w && w->HasWaveform()) ruler->SetLinePositions(w->GetScaleTop(), w->GetScaleBottom());
-  else ruler->SetLinePositions(-1, -1);
+  if (w && w->HasWaveform())
+    ruler->SetLinePositions(w->GetScaleTop(), w->GetScaleBottom());
+  else
+    ruler->SetLinePositions(-1, -1);
   ruler->update();
 }
 

@@ -433,8 +433,10 @@ void CNarra_BoothView::OnHeadButton() {
   m_NowSec = m_NowTenth = 0;
   m_NowPoint = 0;
   ShowTime(0, 0);
-  if (!LookUpPhrase()) FatalErrorExit();
-  else CAnnouncer::Say(this, QString::fromUtf8("先頭 %1").arg(TimeText(m_NowSec)));
+  if (!LookUpPhrase())
+    FatalErrorExit();
+  else
+    CAnnouncer::Say(this, QString::fromUtf8("先頭 %1").arg(TimeText(m_NowSec)));
 }
 
 void CNarra_BoothView::OnTailButton() {
@@ -442,8 +444,10 @@ void CNarra_BoothView::OnTailButton() {
   m_NowTenth = m_TotalTenth;
   m_NowPoint = m_EndPoint;
   ShowTime(0, 0);
-  if (!LookUpPhrase()) FatalErrorExit();
-  else CAnnouncer::Say(this, QString::fromUtf8("末尾 %1").arg(TimeText(m_NowSec)));
+  if (!LookUpPhrase())
+    FatalErrorExit();
+  else
+    CAnnouncer::Say(this, QString::fromUtf8("末尾 %1").arg(TimeText(m_NowSec)));
 }
 
 void CNarra_BoothView::OnWaveformClick(int tenths) {
@@ -473,8 +477,8 @@ int CNarra_BoothView::WindowProc_Playing(const platform::DeviceEvent& event) {
     if (m_FormatOk) m_RecStartTenth = int(now / kBlock);
     const int sec = m_BytesPerSec ? int(now / m_BytesPerSec) : 0;
     // At x1.00 and on line output the waveform follows by tenths while it is shown.
-    const bool byTenths = (m_Speed == 2 || m_Speed == 7) && m_Flag_Run && m_WaveView == 1 &&
-                          m_BytesPerSec >= 10;
+    const bool byTenths =
+        (m_Speed == 2 || m_Speed == 7) && m_Flag_Run && m_WaveView == 1 && m_BytesPerSec >= 10;
     if (byTenths) {
       const int tenth = int(now / (m_BytesPerSec / 10));
       if (tenth != m_NowTenth) {

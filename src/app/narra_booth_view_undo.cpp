@@ -37,7 +37,8 @@ bool ProofEntryScreenOpen() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible()) continue;
     const QString title = w->windowTitle();
-    if (title == QString::fromUtf8("校正票追加画面") || title == QString::fromUtf8("校正票編集画面"))
+    if (title == QString::fromUtf8("校正票追加画面") ||
+        title == QString::fromUtf8("校正票編集画面"))
       return true;
   }
   return false;
@@ -47,13 +48,15 @@ bool ProofEntryScreenOpen() {
 
 void CNarra_BoothView::OnUndoButton() {
   if (ProofEntryScreenOpen()) {
-    Tell(m_Reporter, "校正票一覧を編集中はファイルの復元は実行できません。\n"
-                     "校正票画面を閉じてから実行してください。");
+    Tell(m_Reporter,
+         "校正票一覧を編集中はファイルの復元は実行できません。\n"
+         "校正票画面を閉じてから実行してください。");
     return;
   }
   if (m_Flag_Stop != 1) {
-    Tell(m_Reporter, "停止中でないため、ファイルの復元は実行できません。\n"
-                     "再生、録音などを停止してから実行してください。");
+    Tell(m_Reporter,
+         "停止中でないため、ファイルの復元は実行できません。\n"
+         "再生、録音などを停止してから実行してください。");
     return;
   }
   const std::string book = m_Folder + "/" + m_FileName;
@@ -114,7 +117,8 @@ int CNarra_BoothView::Make_Undo_Copies(int toWorking) {
     const bool ok = m_Shell.exists(from) ? m_Shell.copyFile(from, to, false)
                                          : !m_Shell.exists(to) || m_Shell.deleteFile(to);
     if (!ok) {
-      m_Reporter.Write_ErrorLog("CNarra_BoothView", "Make_Undo_Copies", "バックアップ作成エラー: " + to);
+      m_Reporter.Write_ErrorLog("CNarra_BoothView", "Make_Undo_Copies",
+                                "バックアップ作成エラー: " + to);
       Tell(m_Reporter, "元に戻すためのバックアップを作成できませんでした。\n" + to);
       return 0;
     }

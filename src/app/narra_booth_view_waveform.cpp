@@ -28,7 +28,8 @@ void CNarra_BoothView::ConnectWaveform() {
     LeaveHandler();
   });
   auto* scroll = static_cast<QScrollBar*>(control(id::kWaveScroll));
-  connect(scroll, &QScrollBar::valueChanged, this, [this](int value) { waveform()->SetScroll(value); });
+  connect(scroll, &QScrollBar::valueChanged, this,
+          [this](int value) { waveform()->SetScroll(value); });
 }
 
 void CNarra_BoothView::SizeWaveScroll() {
@@ -90,18 +91,21 @@ void CNarra_BoothView::BookReplaced(const std::string& /*path*/, uint32_t /*chan
                                     uint32_t /*changedTo*/) {
   if (m_WaveReloadQueued) return;
   m_WaveReloadQueued = true;
-  QMetaObject::invokeMethod(this, [this, loads = m_WaveLoads] {
-    m_WaveReloadQueued = false;
-    if (loads != m_WaveLoads || !fileOpen() || m_WaveView != 1) return;
-    phrase::CWaveformCtrl* w = waveform();
-    const int scroll = w->GetScroll();
-    ReloadWaveform(true);
-    auto* bar = static_cast<QScrollBar*>(control(id::kWaveScroll));
-    w->SetScroll(std::min(scroll, bar->maximum()));
-    if (m_BytesPerSec >= 10) w->SetCursor(int(m_NowPoint / (m_BytesPerSec / 10)), 1);
-    QSignalBlocker block(bar);
-    bar->setValue(w->GetScroll());
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, loads = m_WaveLoads] {
+        m_WaveReloadQueued = false;
+        if (loads != m_WaveLoads || !fileOpen() || m_WaveView != 1) return;
+        phrase::CWaveformCtrl* w = waveform();
+        const int scroll = w->GetScroll();
+        ReloadWaveform(true);
+        auto* bar = static_cast<QScrollBar*>(control(id::kWaveScroll));
+        w->SetScroll(std::min(scroll, bar->maximum()));
+        if (m_BytesPerSec >= 10) w->SetCursor(int(m_NowPoint / (m_BytesPerSec / 10)), 1);
+        QSignalBlocker block(bar);
+        bar->setValue(w->GetScroll());
+      },
+      Qt::QueuedConnection);
 }
 
 bool CNarra_BoothView::StepWaveform(bool right, bool extend) {

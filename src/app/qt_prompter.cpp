@@ -11,21 +11,30 @@ namespace {
 
 QMessageBox::Icon ToIcon(platform::Icon icon) {
   switch (icon) {
-    case platform::Icon::Information: return QMessageBox::Information;
-    case platform::Icon::Warning: return QMessageBox::Warning;
-    case platform::Icon::Stop: return QMessageBox::Critical;
-    case platform::Icon::Question: return QMessageBox::Question;
-    case platform::Icon::None: break;
+    case platform::Icon::Information:
+      return QMessageBox::Information;
+    case platform::Icon::Warning:
+      return QMessageBox::Warning;
+    case platform::Icon::Stop:
+      return QMessageBox::Critical;
+    case platform::Icon::Question:
+      return QMessageBox::Question;
+    case platform::Icon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton ToButton(platform::Answer a) {
   switch (a) {
-    case platform::Answer::Ok: return QMessageBox::Ok;
-    case platform::Answer::Cancel: return QMessageBox::Cancel;
-    case platform::Answer::Yes: return QMessageBox::Yes;
-    case platform::Answer::No: return QMessageBox::No;
+    case platform::Answer::Ok:
+      return QMessageBox::Ok;
+    case platform::Answer::Cancel:
+      return QMessageBox::Cancel;
+    case platform::Answer::Yes:
+      return QMessageBox::Yes;
+    case platform::Answer::No:
+      return QMessageBox::No;
   }
   return QMessageBox::Ok;
 }
@@ -38,7 +47,8 @@ struct Layout {
 
 Layout LayoutOf(platform::Buttons b) {
   switch (b) {
-    case platform::Buttons::Ok: return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+    case platform::Buttons::Ok:
+      return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
     case platform::Buttons::OkCancel:
       return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Ok};
     case platform::Buttons::YesNo:
@@ -52,11 +62,16 @@ Layout LayoutOf(platform::Buttons b) {
 
 platform::Answer ToAnswer(int button, QMessageBox::StandardButton escape) {
   switch (button) {
-    case QMessageBox::Ok: return platform::Answer::Ok;
-    case QMessageBox::Cancel: return platform::Answer::Cancel;
-    case QMessageBox::Yes: return platform::Answer::Yes;
-    case QMessageBox::No: return platform::Answer::No;
-    default: break;
+    case QMessageBox::Ok:
+      return platform::Answer::Ok;
+    case QMessageBox::Cancel:
+      return platform::Answer::Cancel;
+    case QMessageBox::Yes:
+      return platform::Answer::Yes;
+    case QMessageBox::No:
+      return platform::Answer::No;
+    default:
+      break;
   }
   return ToAnswer(escape, QMessageBox::Ok);
 }
@@ -67,8 +82,8 @@ platform::Answer QtPrompter::ask(const platform::Prompt& prompt) {
   const Layout layout = LayoutOf(prompt.buttons);
   QMessageBox box(parent_.data());
   box.setIcon(ToIcon(prompt.icon));
-  box.setWindowTitle(QString::fromStdString(
-      prompt.caption.empty() ? std::string(base::kAppTitle) : prompt.caption));
+  box.setWindowTitle(QString::fromStdString(prompt.caption.empty() ? std::string(base::kAppTitle)
+                                                                   : prompt.caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(prompt.text));
   box.setStandardButtons(layout.buttons);

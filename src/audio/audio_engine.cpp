@@ -30,8 +30,8 @@ Notification c_audio_engine::Handle(const platform::DeviceEvent& e, uint32_t lea
     }
   }
   n.position = manager.State().m_CurPos;
-  if (r == base::kRcNoQueuedBuffer || r == base::kRcBufferNotDone || r == base::kRcUnexpectedMessage ||
-      r == base::kRcSameFile) {
+  if (r == base::kRcNoQueuedBuffer || r == base::kRcBufferNotDone ||
+      r == base::kRcUnexpectedMessage || r == base::kRcSameFile) {
     return n;
   }
   n.code = r;

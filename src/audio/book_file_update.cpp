@@ -38,9 +38,10 @@ bool Present(const std::string& path) { return KindOf(path) != EntryKind::None; 
 }  // namespace
 
 c_book_file_update::c_book_file_update(c_reporter& reporter, platform::Shell& shell,
-                                       platform::Progress& progress, c_play_wave_file_operation& player,
-                                       phrase::c_phrase_manage& phrase, correction::RBFilter& filter,
-                                       BookTransport& transport)
+                                       platform::Progress& progress,
+                                       c_play_wave_file_operation& player,
+                                       phrase::c_phrase_manage& phrase,
+                                       correction::RBFilter& filter, BookTransport& transport)
     : m_Reporter(reporter),
       m_Shell(shell),
       m_Progress(progress),
@@ -64,7 +65,8 @@ void c_book_file_update::RecoverInterruptedUpdate(const BookFiles& files) {
   const bool work = Present(files.work());
   if (KindOf(files.markWork()) == EntryKind::Regular && !work) {
     if (platform::RenameDurably(files.markWork(), files.mark()))
-      m_Reporter.Write_ErrorLog(kClass, module, "中断されたファイル更新を完了しました（Markファイル）");
+      m_Reporter.Write_ErrorLog(kClass, module,
+                                "中断されたファイル更新を完了しました（Markファイル）");
   } else if (Present(files.markWork())) {
     platform::RemoveFileOrLink(files.markWork());
   }
@@ -72,8 +74,8 @@ void c_book_file_update::RecoverInterruptedUpdate(const BookFiles& files) {
   if (work && platform::RemoveFileOrLink(files.work()))
     m_Reporter.Write_ErrorLog(kClass, module, "中断されたファイル更新の作業ファイルを削除しました");
   // Unique temporaries of copies and replacements that never finished.
-  for (const std::string& target :
-       {files.book, files.working(), files.undo(), files.mark(), files.markUndo(), files.markWork()})
+  for (const std::string& target : {files.book, files.working(), files.undo(), files.mark(),
+                                    files.markUndo(), files.markWork()})
     platform::RemoveLeftoversBeside(target);
   for (const std::string& part : {files.working() + ".part", files.undo() + ".part"})
     if (KindOf(part) == EntryKind::Regular) platform::RemoveFileOrLink(part);
@@ -87,9 +89,10 @@ ResultCode c_book_file_update::PrepareForEditing(const BookFiles& files) {
         break;
       case platform::FileLock::Result::Busy:
         m_Reporter.Write_ErrorLog(kClass, "File_Open", "編集中のファイル: " + files.book);
-        m_Reporter.Ask("このファイルはほかのMorivaで編集中のため、編集用に開くことはできません。\n" +
-                           files.book + "\nファイルは再生専用で開くことができます。",
-                       platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+        m_Reporter.Ask(
+            "このファイルはほかのMorivaで編集中のため、編集用に開くことはできません。\n" +
+                files.book + "\nファイルは再生専用で開くことができます。",
+            platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
         return kRcEditRefused;
       case platform::FileLock::Result::Unavailable:
         // A folder without write access: nobody can change the book there.
@@ -110,9 +113,10 @@ ResultCode c_book_file_update::NormaliseForRecording(const std::string& path) {
   if (layout.extraDataChunk) {
     // A rebuild keeps one data chunk: the audio of the others would be lost.
     m_Reporter.Write_ErrorLog(kClass, module, "dataチャンクが複数あるファイル");
-    m_Reporter.Ask("このファイルには音声データ（data チャンク）が2つ以上あるため、編集用に開くと"
-                   "後ろの音声が失われます。\nファイルは再生専用で開くことができます。",
-                   platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+    m_Reporter.Ask(
+        "このファイルには音声データ（data チャンク）が2つ以上あるため、編集用に開くと"
+        "後ろの音声が失われます。\nファイルは再生専用で開くことができます。",
+        platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
     return kRcEditRefused;
   }
   if (layout.canonical) return kRcOk;
@@ -123,7 +127,8 @@ ResultCode c_book_file_update::NormaliseForRecording(const std::string& path) {
   // backup is a sound recording: then the backup stays and the original is kept
   // aside as <book>.damaged-<time>.
   const BookFiles files(path);
-  const bool damaged = layout.recovered || (layout.dataLength & 1u) || (layout.storedDataLength & 1u);
+  const bool damaged =
+      layout.recovered || (layout.dataLength & 1u) || (layout.storedDataLength & 1u);
   const bool keepUndo = damaged && IsRecordingWav(files.undo(), true);
   const std::string original = keepUndo ? files.damagedBook(BookFiles::Stamp()) : files.undo();
   WaveOut out;
@@ -176,10 +181,11 @@ ResultCode c_book_file_update::NewTakeFile(std::string& path) {
   if (folder.empty() || !platform::CreateUnique(folder, "Rec-", ".wav", take)) {
     // Never the current folder: without a private take folder there is no recording.
     m_Reporter.Write_ErrorLog(kClass, "Get_TakePath", "録音用一時フォルダーエラー");
-    m_Reporter.Ask("録音用の一時フォルダーを使用できないため、録音と編集はできません。\n"
-                   "一時フォルダーを作成できないか、本人以外も書き込める状態になっています。\n"
-                   "ファイルは再生専用で開くことができます。",
-                   platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+    m_Reporter.Ask(
+        "録音用の一時フォルダーを使用できないため、録音と編集はできません。\n"
+        "一時フォルダーを作成できないか、本人以外も書き込める状態になっています。\n"
+        "ファイルは再生専用で開くことができます。",
+        platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
     return kRcEditRefused;
   }
   path = take;
@@ -216,8 +222,9 @@ void c_book_file_update::KeepTake() {
   m_TakeFile.clear();  // the next take goes into a new file
   m_KeptTake = kept;
   m_Reporter.Write_ErrorLog(kClass, kModule, "録音データを保存しました: " + kept);
-  m_Reporter.Ask("ファイルを更新できなかったため、録音データを次のファイルに保存しました。\n" + kept,
-                 platform::Icon::Warning, platform::Buttons::Ok, platform::Answer::Ok);
+  m_Reporter.Ask(
+      "ファイルを更新できなかったため、録音データを次のファイルに保存しました。\n" + kept,
+      platform::Icon::Warning, platform::Buttons::Ok, platform::Answer::Ok);
 }
 
 // The mark file and the backups ------------------------------------------------------
@@ -232,7 +239,8 @@ ResultCode c_book_file_update::WriteMarks(const std::string& book) {
       // Never over an earlier damaged file of the same second.
       const std::string aside = platform::MoveAside(mark, files.damagedMark(BookFiles::Stamp()));
       if (aside.empty()) return m_Phrase.Write_MarkFile();
-      m_Reporter.Write_ErrorLog(kClass, "Write_MarkFile", "読めないMarkファイルを保存しました: " + aside);
+      m_Reporter.Write_ErrorLog(kClass, "Write_MarkFile",
+                                "読めないMarkファイルを保存しました: " + aside);
     } else if (KindOf(mark) == EntryKind::Link) {
       platform::RemoveFileOrLink(mark);
     }
@@ -245,10 +253,14 @@ ResultCode c_book_file_update::WriteMarks(const std::string& book) {
 ResultCode c_book_file_update::Make_Backup(const std::string& path, const std::string& book) {
   std::string target;
   // The book file itself, whatever its suffix ("b.wave" too), gets the working backup.
-  if (BookFiles::HasWavSuffix(path) || (!book.empty() && path == book)) target = path + ".wkbk";
-  else if (EndsWith(path, ".mrk") || EndsWith(path, ".prof")) target = path + ".bak";
-  else if (EndsWith(path, "wkbk")) target = path.substr(0, path.size() - 5) + ".bak";
-  else return m_Reporter.Box(kRcFilePath);
+  if (BookFiles::HasWavSuffix(path) || (!book.empty() && path == book))
+    target = path + ".wkbk";
+  else if (EndsWith(path, ".mrk") || EndsWith(path, ".prof"))
+    target = path + ".bak";
+  else if (EndsWith(path, "wkbk"))
+    target = path.substr(0, path.size() - 5) + ".bak";
+  else
+    return m_Reporter.Box(kRcFilePath);
   if (KindOf(path) != EntryKind::Regular) {
     platform::RemoveFileOrLink(target);
     return kRcOk;
@@ -284,7 +296,8 @@ void c_book_file_update::PromoteWorkingBackup(const BookFiles& files, bool marks
   // Without the mark file's backup the book's would be restored with a table of
   // another change: no undo for this change.
   platform::RemoveFileOrLink(files.working());
-  m_Reporter.Write_ErrorLog(kClass, "Make_Backup", "Markファイルのバックアップがないため、UNDOはできません");
+  m_Reporter.Write_ErrorLog(kClass, "Make_Backup",
+                            "Markファイルのバックアップがないため、UNDOはできません");
 }
 
 ResultCode c_book_file_update::MoveBackup(const std::string& from, const std::string& to) {
@@ -380,9 +393,10 @@ ResultCode c_book_file_update::File_UpDate(const BookUpdate& u, double& shift) {
     }
     UpdateStep("mark file of the new book");
     const phrase::PhraseInfo& info = m_Phrase.Info();
-    const int32_t code = info.analysed_zone_count != 0 ? info.analysed_zone_count : info.silent_zone_count;
-    if (!platform::ReplaceWithBytes(files.markWork(),
-                                    phrase::MarkFile::Format(info.mark_point, code, info.phrase_point)))
+    const int32_t code =
+        info.analysed_zone_count != 0 ? info.analysed_zone_count : info.silent_zone_count;
+    if (!platform::ReplaceWithBytes(
+            files.markWork(), phrase::MarkFile::Format(info.mark_point, code, info.phrase_point)))
       return failed(Fail(kModule, "Markファイル書き込みエラー", kRcMarkFileOpen));
     UpdateStep("book renamed");
     if (!platform::RenameDurably(files.work(), u.book))
@@ -490,7 +504,8 @@ ResultCode c_book_file_update::Rebuild(const BookUpdate& u, uint32_t takeLength)
     return kRcOk;
   };
 
-  if (book->seek(dataOffset, SEEK_SET) != int64_t(dataOffset)) return abandon("Waveファイル読み込みエラー", kRcWaveRead);
+  if (book->seek(dataOffset, SEEK_SET) != int64_t(dataOffset))
+    return abandon("Waveファイル読み込みエラー", kRcWaveRead);
   if (ResultCode r = copy(*book, a)) return r;
   if (mode == kModeFilterRange) {
     if (book->seek(int64_t(dataOffset) + a, SEEK_SET) != int64_t(dataOffset) + a)
@@ -548,8 +563,8 @@ ResultCode c_book_file_update::CheckUndoBackup(const std::string& book) {
   }
   if (!IsRecordingWav(files.undo(), false)) {
     m_Reporter.Write_ErrorLog(kClass, "File_Restore", "バックアップファイル異常: " + files.undo());
-    m_Reporter.Ask("元に戻すためのファイルが録音形式のWAVファイルではないため、復元できません。\n" + files.undo() +
-                       "\nUNDOを中止します。",
+    m_Reporter.Ask("元に戻すためのファイルが録音形式のWAVファイルではないため、復元できません。\n" +
+                       files.undo() + "\nUNDOを中止します。",
                    platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
     return kRcFailed;
   }
@@ -564,9 +579,9 @@ bool c_book_file_update::RestoreFiles(const std::string& book, ProofreadCloser* 
     failedFile = file;
     bookChanged = changed;
     m_Reporter.Write_ErrorLog(kClass, "File_Restore", "ファイル復元エラー: " + file);
-    m_Reporter.Ask("ファイルを元に戻せませんでした。\n" + file +
-                       "\nファイルは現在の状態のまま開き直します。",
-                   platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
+    m_Reporter.Ask(
+        "ファイルを元に戻せませんでした。\n" + file + "\nファイルは現在の状態のまま開き直します。",
+        platform::Icon::Stop, platform::Buttons::Ok, platform::Answer::Ok);
     return false;
   };
   failedFile.clear();
@@ -613,7 +628,8 @@ bool c_book_file_update::RestoreFiles(const std::string& book, ProofreadCloser* 
   if (Present(files.prof()) || Present(files.profUndo())) {
     if (proof) proof->CloseProofFile(files.prof());
     if (KindOf(files.profUndo()) == EntryKind::Regular) {
-      if (!platform::RenameDurably(files.profUndo(), files.prof())) return failed(files.prof(), true);
+      if (!platform::RenameDurably(files.profUndo(), files.prof()))
+        return failed(files.prof(), true);
     } else if (Present(files.prof()) && !m_Shell.moveToTrash(files.prof()) &&
                !platform::RemoveFileOrLink(files.prof())) {
       return failed(files.prof(), true);
@@ -624,14 +640,16 @@ bool c_book_file_update::RestoreFiles(const std::string& book, ProofreadCloser* 
 
 ResultCode c_book_file_update::DeleteFiles(const std::string& book, ProofreadCloser* proof) {
   const BookFiles files(book);
-  if (!m_Shell.exists(book) || m_Shell.isReadOnly(book) || !m_Shell.moveToTrash(book)) return kRcFailed;
+  if (!m_Shell.exists(book) || m_Shell.isReadOnly(book) || !m_Shell.moveToTrash(book))
+    return kRcFailed;
   if (m_Shell.exists(files.mark())) m_Shell.moveToTrash(files.mark());
   if (m_Shell.exists(files.prof())) {
     if (proof) proof->CloseProofFile(files.prof());
     m_Shell.moveToTrash(files.prof());
   }
   // Removed without a chmod: a link in their place goes, its target is not touched.
-  for (const std::string& side : {files.undo(), files.markUndo(), files.profUndo(), files.working()})
+  for (const std::string& side :
+       {files.undo(), files.markUndo(), files.profUndo(), files.working()})
     platform::RemoveFileOrLink(side);
   return kRcOk;
 }

@@ -88,9 +88,10 @@ struct BookUpdate {
 
 class c_book_file_update {
  public:
-  c_book_file_update(base::c_reporter& reporter, platform::Shell& shell, platform::Progress& progress,
-                     c_play_wave_file_operation& player, phrase::c_phrase_manage& phrase,
-                     correction::RBFilter& filter, BookTransport& transport);
+  c_book_file_update(base::c_reporter& reporter, platform::Shell& shell,
+                     platform::Progress& progress, c_play_wave_file_operation& player,
+                     phrase::c_phrase_manage& phrase, correction::RBFilter& filter,
+                     BookTransport& transport);
 
   // Before a book is opened for editing: its lock (kRcEditRefused when another desk
   // holds it, with the message shown), then what a killed update left beside it.

@@ -23,7 +23,7 @@ std::string BookFiles::StripWav(const std::string& path) {
 std::string BookFiles::Stamp() {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   return stamp;

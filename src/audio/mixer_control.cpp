@@ -40,7 +40,9 @@ int32_t c_mixer_control::Find_InMixer() {
   return FindMixer<platform::CaptureDevice>(m_Audio.mixer(), open, m_InMixerId);
 }
 
-int32_t c_mixer_control::Unmute_Speakers() { return SetControls(m_OutMixerId, Target::Speakers, 0); }
+int32_t c_mixer_control::Unmute_Speakers() {
+  return SetControls(m_OutMixerId, Target::Speakers, 0);
+}
 
 int32_t c_mixer_control::Set_PlayVolume(uint32_t volume) {
   return SetControls(m_OutMixerId, Target::PlayVolume, volume);
@@ -84,9 +86,12 @@ int32_t c_mixer_control::SetControls(uint32_t mixerId, Target target, uint32_t v
   for (uint32_t i = 0; i < count; ++i) {
     const MixerControl& c = controls[i];
     uint32_t value;
-    if (c.type == MixerControlType::Mute && target != Target::MicVolume) value = 0;
-    else if (c.type == MixerControlType::Volume && target != Target::Speakers) value = volume;
-    else continue;
+    if (c.type == MixerControlType::Mute && target != Target::MicVolume)
+      value = 0;
+    else if (c.type == MixerControlType::Volume && target != Target::Speakers)
+      value = volume;
+    else
+      continue;
     uint32_t current = 0;
     if (!mixer.read(c, current)) continue;
     if (!mixer.write(c, value)) {

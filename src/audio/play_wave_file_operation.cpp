@@ -33,13 +33,15 @@ constexpr uint16_t kExtensibleTag = 0xFFFE;
 
 const char* c_play_wave_file_operation::FormatFault(const WaveFormat& f, uint16_t sampleTag) {
   if (f.formatTag == kExtensibleTag && sampleTag != kPcmTag && sampleTag != kFloatTag)
-    return "拡張形式（WAVE_FORMAT_EXTENSIBLE）で、PCMでも浮動小数点でもないファイルは再生できません";
+    return "拡張形式（WAVE_FORMAT_"
+           "EXTENSIBLE）で、PCMでも浮動小数点でもないファイルは再生できません";
   if (f.formatTag != kPcmTag && f.formatTag != kFloatTag && f.formatTag != kExtensibleTag)
     return "PCM形式ではないファイルは再生できません";
   if (f.channels == 0) return "チャンネル数が0です";
   if (f.samplesPerSec == 0) return "サンプリング周波数が0です";
   if (f.bitsPerSample == 0 || f.bitsPerSample % 8 != 0) return "量子化ビット数が不正です";
-  if (f.blockAlign != uint32_t(f.channels) * (f.bitsPerSample / 8)) return "ブロックサイズが不正です";
+  if (f.blockAlign != uint32_t(f.channels) * (f.bitsPerSample / 8))
+    return "ブロックサイズが不正です";
   const bool known = sampleTag == kFloatTag ? f.bitsPerSample == 32 : f.bitsPerSample <= 32;
   if (!known) return "この量子化ビット数のファイルは再生できません";
   return nullptr;
@@ -111,8 +113,8 @@ ResultCode c_play_wave_file_operation::WaveFile_Open(const std::string& path, in
   // with it rather than let the device query blame the headphones.
   if (const char* fault = FormatFault(layout.format, layout.sampleTag)) {
     m_File.close();
-    m_Reporter.Ask(std::string(ResultMessage(kRcFormatRead)) + "（" + fault + "）", platform::Icon::Warning,
-                   platform::Buttons::Ok, platform::Answer::Ok);
+    m_Reporter.Ask(std::string(ResultMessage(kRcFormatRead)) + "（" + fault + "）",
+                   platform::Icon::Warning, platform::Buttons::Ok, platform::Answer::Ok);
     return kRcFormatRead;
   }
   m_hMmio = &m_File;
@@ -126,11 +128,16 @@ ResultCode c_play_wave_file_operation::WaveFile_Open(const std::string& path, in
   const uint32_t frame = m_Format.channels * sampleBytes;
   m_BlockBytes = kBlockBytes / 2 / m_Format.channels * frame;
   m_ReadAlign = r == kRcOk ? 1 : frame;
-  if (layout.sampleTag == kFloatTag) m_Coding = Coding::Float32;
-  else if (sampleBytes == 1) m_Coding = Coding::Pcm8;
-  else if (sampleBytes == 3) m_Coding = Coding::Pcm24;
-  else if (sampleBytes == 4) m_Coding = Coding::Pcm32;
-  else m_Coding = Coding::Pcm16;
+  if (layout.sampleTag == kFloatTag)
+    m_Coding = Coding::Float32;
+  else if (sampleBytes == 1)
+    m_Coding = Coding::Pcm8;
+  else if (sampleBytes == 3)
+    m_Coding = Coding::Pcm24;
+  else if (sampleBytes == 4)
+    m_Coding = Coding::Pcm32;
+  else
+    m_Coding = Coding::Pcm16;
   return r;
 }
 
@@ -179,8 +186,7 @@ ResultCode c_play_wave_file_operation::Read_Block(platform::WaveHeader* header, 
   n -= n % m_ReadAlign;  // a frame cut off at the end is not played
   if (n == 0) return kRcPlayEnd;
   uint8_t* into = m_Coding == Coding::Pcm16 ? header->data : m_Source;
-  if (!m_hMmio || m_hMmio->read(into, int32_t(n)) != int32_t(n))
-    return m_Reporter.Box(kRcWaveRead);
+  if (!m_hMmio || m_hMmio->read(into, int32_t(n)) != int32_t(n)) return m_Reporter.Box(kRcWaveRead);
   m_ReadPos += n;
   header->bufferLength = m_Coding == Coding::Pcm16 ? n : ToSixteenBit(n, header->data);
   if (m_SilenceMode == 1) {
@@ -202,7 +208,8 @@ uint32_t c_play_wave_file_operation::ToSixteenBit(uint32_t bytes, uint8_t* out) 
   };
   uint32_t count = 0;
   switch (m_Coding) {
-    case Coding::Pcm16: return 0;
+    case Coding::Pcm16:
+      return 0;
     case Coding::Pcm8:  // unsigned, 128 is silence
       count = bytes;
       for (uint32_t i = 0; i < count; ++i) put(i, (int32_t(in[i]) - 128) * 256);

@@ -78,7 +78,7 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
   base::ResultCode Get_OutDevice_Status() const;  // 27 open, 28 not
   // The open playback device (nullptr when none): where its notifications come from.
   const platform::PlaybackDevice* OutDevice() const { return m_hWaveOut.get(); }
-  base::ResultCode Get_Play_Status() const;       // 29 buffers queued, 19 none
+  base::ResultCode Get_Play_Status() const;  // 29 buffers queued, 19 none
   base::ResultCode Set_PlayEnd(uint32_t end);
   base::ResultCode Set_SilenceMode(int32_t flag);
   uint32_t Get_ReadPos() const { return m_ReadPos; }
@@ -125,8 +125,8 @@ class c_play_wave_file_operation : public c_wave_buffer_base, public base::OpenW
 
   Coding m_Coding = Coding::Pcm16;
   uint32_t m_BlockBytes = base::kBlockBytes;  // source bytes per block: whole frames
-  uint32_t m_ReadAlign = 1;  // reads and starts in multiples of this (a frame; 1 in the
-                             // recording format, read as it always was)
+  uint32_t m_ReadAlign = 1;             // reads and starts in multiples of this (a frame; 1 in the
+                                        // recording format, read as it always was)
   uint8_t m_Source[kSourceBytes] = {};  // a block as read, before it becomes 16-bit
 
   platform::AudioSystem& m_Audio;

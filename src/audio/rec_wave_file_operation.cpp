@@ -73,11 +73,16 @@ ResultCode c_rec_wave_file_operation::WriteHeader(const char* module) {
   m_DataChunk = {};
   if (f.seek(0, SEEK_SET) != 0) return Fail(module, "RIFFチャンク作成エラー", kRcRiffWrite);
   switch (base::WriteWaveHeader(f, m_Format, m_RiffChunk, m_DataChunk)) {
-    case base::HeaderStep::None: break;
-    case base::HeaderStep::Riff: return Fail(module, "RIFFチャンク作成エラー", kRcRiffWrite);
-    case base::HeaderStep::Fmt: return Fail(module, "FMTチャンク作成エラー", kRcFmtWrite);
-    case base::HeaderStep::FormatBlock: return Fail(module, "WAVEFORMAT作成エラー", kRcFormatWrite);
-    case base::HeaderStep::Data: return Fail(module, "DATAチャンク検索エラー", kRcNoData);
+    case base::HeaderStep::None:
+      break;
+    case base::HeaderStep::Riff:
+      return Fail(module, "RIFFチャンク作成エラー", kRcRiffWrite);
+    case base::HeaderStep::Fmt:
+      return Fail(module, "FMTチャンク作成エラー", kRcFmtWrite);
+    case base::HeaderStep::FormatBlock:
+      return Fail(module, "WAVEFORMAT作成エラー", kRcFormatWrite);
+    case base::HeaderStep::Data:
+      return Fail(module, "DATAチャンク検索エラー", kRcNoData);
   }
   m_DataOffset = m_DataChunk.dataOffset;
   return kRcOk;
@@ -105,7 +110,8 @@ ResultCode c_rec_wave_file_operation::WaveFile_Close() {
   return kRcOk;
 }
 
-ResultCode c_rec_wave_file_operation::Share_BookFile(const c_wave_buffer_base& owner, uint32_t start) {
+ResultCode c_rec_wave_file_operation::Share_BookFile(const c_wave_buffer_base& owner,
+                                                     uint32_t start) {
   Share_FileInfo(owner);
   m_Borrowed = m_hMmio != nullptr;
   m_UnflushedBytes = 0;
@@ -121,7 +127,8 @@ ResultCode c_rec_wave_file_operation::Set_RecordPosition(uint32_t start) {
 
 bool c_rec_wave_file_operation::WriteData(const void* data, int32_t n) {
   if (!m_hMmio) return false;
-  if (m_Borrowed && m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos)) return false;
+  if (m_Borrowed && m_hMmio->seek(m_RecordFilePos, SEEK_SET) != int64_t(m_RecordFilePos))
+    return false;
   if (m_hMmio->write(data, n) != n) return false;
   if (m_Borrowed) {
     m_RecordFilePos += uint32_t(n);
@@ -167,7 +174,8 @@ ResultCode c_rec_wave_file_operation::WaveInDevice_Query(int deviceId) {
 ResultCode c_rec_wave_file_operation::WaveInDevice_Open(int deviceId, platform::EventSink* notify) {
   const char* module = "WaveInDevice_Open";
   if (m_hWaveIn) return Fail(module, "WaveInデバイス準備済エラー", kRcRecAlreadyOpen);
-  if (m_Audio.openCapture(deviceId, ToPcmFormat(m_Format), notify, m_hWaveIn) != platform::kAudioOk) {
+  if (m_Audio.openCapture(deviceId, ToPcmFormat(m_Format), notify, m_hWaveIn) !=
+      platform::kAudioOk) {
     m_hWaveIn.reset();
     return Fail(module, "WaveInデバイスオープンエラー", kRcRecOpen);
   }
@@ -290,8 +298,8 @@ ResultCode c_rec_wave_file_operation::Fill_Dropout(uint32_t lostBytes, uint32_t&
   m_WrittenBytes += bytesWritten;
   CheckpointHeader();
   char text[128];
-  std::snprintf(text, sizeof text, "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）", lostBytes,
-                bytesWritten);
+  std::snprintf(text, sizeof text, "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）",
+                lostBytes, bytesWritten);
   m_Reporter.Write_ErrorLog(kClass, module, text);
   return kRcOk;
 }

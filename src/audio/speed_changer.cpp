@@ -46,8 +46,7 @@ inline uint64_t BitsAt(const SignBits bits, int pos) {
 
 }  // namespace
 
-c_speed_changer::c_speed_changer()
-    : m_pIn(new float[kCapacity]), m_pOut(new float[kCapacity]) {
+c_speed_changer::c_speed_changer() : m_pIn(new float[kCapacity]), m_pOut(new float[kCapacity]) {
   Speed_Reset();
   m_Ratio = 1.0;
   m_Type = 0;
@@ -62,25 +61,39 @@ void c_speed_changer::Speed_Reset() {
 
 double c_speed_changer::RatioOf(int32_t type) {
   switch (type) {
-    case 1: return 1.3333333333333;
-    case 2: return 1.0;
-    case 3: return 0.8;
-    case 4: return 0.66666666666667;
-    case 5: return 0.57142857142857;
-    case 6: return 0.49977324263038;  // 1102 / 2205
-    case 7: return 1.0;
-    default: return 0.0;
+    case 1:
+      return 1.3333333333333;
+    case 2:
+      return 1.0;
+    case 3:
+      return 0.8;
+    case 4:
+      return 0.66666666666667;
+    case 5:
+      return 0.57142857142857;
+    case 6:
+      return 0.49977324263038;  // 1102 / 2205
+    case 7:
+      return 1.0;
+    default:
+      return 0.0;
   }
 }
 
 uint32_t c_speed_changer::OutputCount(int32_t type) {
   switch (type) {
-    case 1: return 2940;
-    case 3: return 1764;
-    case 4: return 1470;
-    case 5: return 1260;
-    case 6: return 1102;
-    default: return 0;
+    case 1:
+      return 2940;
+    case 3:
+      return 1764;
+    case 4:
+      return 1470;
+    case 5:
+      return 1260;
+    case 6:
+      return 1102;
+    default:
+      return 0;
   }
 }
 
@@ -122,7 +135,8 @@ int32_t c_speed_changer::BestLag() const {
         sum = len - 2 * mismatches;
         den = len;
       }
-      if (lag == kLagLow || sum * bestLen > bestSum * den) bestLag = lag, bestSum = sum, bestLen = den;
+      if (lag == kLagLow || sum * bestLen > bestSum * den)
+        bestLag = lag, bestSum = sum, bestLen = den;
     }
     return bestLag;
   }
@@ -136,7 +150,8 @@ int32_t c_speed_changer::BestLag() const {
       for (int32_t j = 0; j < len; ++j) sum += ((o[j] < 0.0f) == (in[j] < 0.0f)) ? 1 : -1;
       den = len;
     }
-    if (lag == kLagLow || sum * bestLen > bestSum * den) bestLag = lag, bestSum = sum, bestLen = den;
+    if (lag == kLagLow || sum * bestLen > bestSum * den)
+      bestLag = lag, bestSum = sum, bestLen = den;
   }
   return bestLag;
 }
@@ -185,8 +200,7 @@ base::ResultCode c_speed_changer::Speed_Process(const float* in, float* out, uin
   std::fill(out + have, out + n, 0.0f);
   m_OutEnd -= n;
   m_OutPos -= n;
-  if (m_OutEnd > 0)
-    std::memmove(m_pOut.get(), m_pOut.get() + n, size_t(m_OutEnd) * sizeof(float));
+  if (m_OutEnd > 0) std::memmove(m_pOut.get(), m_pOut.get() + n, size_t(m_OutEnd) * sizeof(float));
   // Fed less than it hands out (only ever with blocks far shorter than a player's),
   // the accumulator would run below its start: it starts over from silence instead.
   if (m_OutPos < 0 || m_OutEnd < 0) {

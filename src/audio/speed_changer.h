@@ -29,7 +29,7 @@ class c_speed_changer {
   static constexpr int32_t kSynthesisHop = 1000;  // output samples between segments
   static constexpr int32_t kSegment = 1200;       // samples per segment
   static constexpr int32_t kLagLow = -100, kLagHigh = 99;
-  static constexpr int32_t kStart = 5000;         // m_OutEnd and m_OutPos after a reset
+  static constexpr int32_t kStart = 5000;  // m_OutEnd and m_OutPos after a reset
 
   c_speed_changer();
 

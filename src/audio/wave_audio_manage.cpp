@@ -18,8 +18,8 @@ using namespace base;
 
 namespace {
 constexpr const char* kClass = "c_wave_audio_manage";
-constexpr uint32_t kLead = 220500;          // the pre-roll: 5 s
-constexpr uint32_t kLeadAudioOnly = 8820;   // IN at 4.8 s or later: no silence
+constexpr uint32_t kLead = 220500;         // the pre-roll: 5 s
+constexpr uint32_t kLeadAudioOnly = 8820;  // IN at 4.8 s or later: no silence
 
 }  // namespace
 
@@ -127,7 +127,8 @@ ResultCode c_wave_audio_manage::Play_Preparation(uint32_t position, int32_t mode
   if (mode == kModePlay || mode == kModePlayToOut) {
     m_State = kStatePlayback;
     end = mode == kModePlay ? kToDataEnd : uint32_t(m_OutPos);
-  } else if (uint32_t(m_InPos) / kBytesPerSecond >= 5 || kLead - uint32_t(m_InPos) <= kLeadAudioOnly) {
+  } else if (uint32_t(m_InPos) / kBytesPerSecond >= 5 ||
+             kLead - uint32_t(m_InPos) <= kLeadAudioOnly) {
     m_State = kStateLead;
     end = uint32_t(m_InPos);
   } else {
@@ -186,9 +187,10 @@ ResultCode c_wave_audio_manage::Rec_Preparation(uint32_t position, int32_t mode)
 
 ResultCode c_wave_audio_manage::Pause(uint32_t position, int32_t recordFlag, int32_t mode) {
   Published published{*this};
-  const bool refused = (m_State == kStateIdle && recordFlag == 0) ||
-                       ((m_State == kStateRehearsal || m_State == kStatePostRoll) && recordFlag == 1) ||
-                       ((m_State == kStateCapture || m_State == kStateStopped) && recordFlag == 0);
+  const bool refused =
+      (m_State == kStateIdle && recordFlag == 0) ||
+      ((m_State == kStateRehearsal || m_State == kStatePostRoll) && recordFlag == 1) ||
+      ((m_State == kStateCapture || m_State == kStateStopped) && recordFlag == 0);
   if (refused) return m_Reporter.Box(kRcControl);
 
   switch (m_State) {
@@ -211,13 +213,27 @@ ResultCode c_wave_audio_manage::Pause(uint32_t position, int32_t recordFlag, int
       uint32_t budget = 0;
       int32_t limit = 0;
       switch (mode) {
-        case kModeOverwrite: budget = gap(dataLength, start); break;
-        case kModeOverwriteInOut: budget = gap(out, in), limit = 1; break;
-        case kModeReplaceInOut: budget = gap(out, in); break;
-        case kModeOverwriteIn: budget = dataLength; break;
-        case kModeOverwriteToOut: budget = gap(out, start), limit = 1; break;
-        case kModeReplaceToOut: budget = gap(out, start); break;
-        default: budget = 0; break;  // the insert
+        case kModeOverwrite:
+          budget = gap(dataLength, start);
+          break;
+        case kModeOverwriteInOut:
+          budget = gap(out, in), limit = 1;
+          break;
+        case kModeReplaceInOut:
+          budget = gap(out, in);
+          break;
+        case kModeOverwriteIn:
+          budget = dataLength;
+          break;
+        case kModeOverwriteToOut:
+          budget = gap(out, start), limit = 1;
+          break;
+        case kModeReplaceToOut:
+          budget = gap(out, start);
+          break;
+        default:
+          budget = 0;
+          break;  // the insert
       }
       if (StartCapture(budget, limit, 0) != kRcOk) return kRcFailed;
       m_Mode = mode;
@@ -280,8 +296,8 @@ ResultCode c_wave_audio_manage::Restart() {
       m_State = kStateStopped;
       m_Paused = 0;
       if (Play_Preparation(m_StartPos, m_Mode) != kRcOk) return kRcFailed;
-    } else if ((m_Mode == kModeOverwrite || m_Mode == kModeOverwriteToOut) && m_CurPos == m_StartPos &&
-               Sharing()) {
+    } else if ((m_Mode == kModeOverwrite || m_Mode == kModeOverwriteToOut) &&
+               m_CurPos == m_StartPos && Sharing()) {
       // Nothing written since the standby began: the recording starts at its start.
       if (m_Recorder.Set_RecordPosition(m_StartPos) != kRcOk) return kRcFailed;
     }
@@ -371,15 +387,32 @@ bool c_wave_audio_manage::ChangedRange(int32_t mode, int32_t inStart, int32_t ou
   const uint32_t in = inStart < 0 ? 0 : uint32_t(inStart);
   const uint32_t out = outStart < 0 ? 0 : uint32_t(outStart);
   switch (mode) {
-    case kModeOverwrite: a = m_StartPos, b = m_CurPos; return true;
-    case kModeOverwriteInOut: a = in, b = std::min(m_CurPos, out); return true;
-    case kModeReplaceInOut: a = in, b = out; return true;
-    case kModeOverwriteIn: a = in, b = m_CurPos; return true;
-    case kModeOverwriteToOut: a = m_StartPos, b = std::min(m_CurPos, out); return true;
-    case kModeReplaceToOut: a = m_StartPos, b = out; return true;
-    case kModeInsert: a = in, b = outStart < 0 ? in : out; return true;
-    case kModeCutPhrase: a = in, b = outStart < 0 ? m_Player.Get_DataLength() : out; return true;
-    default: return false;
+    case kModeOverwrite:
+      a = m_StartPos, b = m_CurPos;
+      return true;
+    case kModeOverwriteInOut:
+      a = in, b = std::min(m_CurPos, out);
+      return true;
+    case kModeReplaceInOut:
+      a = in, b = out;
+      return true;
+    case kModeOverwriteIn:
+      a = in, b = m_CurPos;
+      return true;
+    case kModeOverwriteToOut:
+      a = m_StartPos, b = std::min(m_CurPos, out);
+      return true;
+    case kModeReplaceToOut:
+      a = m_StartPos, b = out;
+      return true;
+    case kModeInsert:
+      a = in, b = outStart < 0 ? in : out;
+      return true;
+    case kModeCutPhrase:
+      a = in, b = outStart < 0 ? m_Player.Get_DataLength() : out;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -416,7 +449,8 @@ ResultCode c_wave_audio_manage::Set_PlaySpeed(int32_t speedType) {
   m_SpeedType = speedType;
   if (m_BookFile.empty()) return kRcOk;
   if (Sharing()) return m_Reporter.Box(kRcSameFile);
-  if (m_Player.WaveOutDevice_Close() != kRcOk || m_Player.WaveFile_Close() != kRcOk) return kRcFailed;
+  if (m_Player.WaveOutDevice_Close() != kRcOk || m_Player.WaveFile_Close() != kRcOk)
+    return kRcFailed;
   m_Player.Play_Clear();
   ResultCode r = m_Player.WaveFile_Open(m_BookFile, m_OpenMode);
   if (r != kRcOk && r != kRcNotRecordingFormat) return kRcFailed;
@@ -440,7 +474,8 @@ ResultCode c_wave_audio_manage::InDevice_Control(int32_t on) {
 
 int c_wave_audio_manage::PeakDb(const platform::WaveHeader& header, uint32_t bytes) {
   if (!header.data) return phrase::kNoPeakDb;
-  return phrase::BlockLevelDb(phrase::PeakRange(reinterpret_cast<const int16_t*>(header.data), bytes / 2));
+  return phrase::BlockLevelDb(
+      phrase::PeakRange(reinterpret_cast<const int16_t*>(header.data), bytes / 2));
 }
 
 }  // namespace audio

@@ -74,9 +74,8 @@ class c_wave_audio_manage : private base::RunState, private BookTransport {
   // a recording fills it with silence so that positions stay right.
   base::ResultCode Reception_WinProc_Rec(platform::DeviceHandle device,
                                          platform::WaveHeader* header, int32_t& filteredDb,
-                                         int32_t& keepRunning, int32_t& grewPastEnd,
-                                         int32_t& rawDb, uint32_t leadInBuffers,
-                                         uint32_t lostBytes = 0);
+                                         int32_t& keepRunning, int32_t& grewPastEnd, int32_t& rawDb,
+                                         uint32_t leadInBuffers, uint32_t lostBytes = 0);
   base::ResultCode Get_NowTime(uint32_t& position) const;
   base::ResultCode Get_StartTime(uint32_t& position) const;
   base::ResultCode Get_FilePath(std::string& path) const;
@@ -140,7 +139,8 @@ class c_wave_audio_manage : private base::RunState, private BookTransport {
   static int PeakDb(const platform::WaveHeader& header, uint32_t bytes);
   // The byte range a run of mode changed, from the IN and OUT starts (-1: unset);
   // false for a mode that changes no range of its own.
-  bool ChangedRange(int32_t mode, int32_t inStart, int32_t outStart, uint32_t& a, uint32_t& b) const;
+  bool ChangedRange(int32_t mode, int32_t inStart, int32_t outStart, uint32_t& a,
+                    uint32_t& b) const;
   // Tells the listener what changed in the run state since it was last told; every
   // public operation ends with it (Published).
   void Publish();
@@ -170,7 +170,7 @@ class c_wave_audio_manage : private base::RunState, private BookTransport {
 
   EngineListener m_Silent;  // heard when no listener is set
   EngineListener* m_Listener = &m_Silent;
-  base::RunState m_Told;    // the run state as the listener last heard it
+  base::RunState m_Told;  // the run state as the listener last heard it
 
   std::string m_BookFile;
   int32_t m_OpenMode = 0;

@@ -24,7 +24,9 @@ using namespace base;
 using platform::EntryKind;
 using platform::KindOf;
 
-ResultCode c_wave_audio_manage::Get_TakePath(std::string& path) { return m_Update.Get_TakePath(path); }
+ResultCode c_wave_audio_manage::Get_TakePath(std::string& path) {
+  return m_Update.Get_TakePath(path);
+}
 
 ResultCode c_wave_audio_manage::Make_Backup(const std::string& path) {
   return m_Update.Make_Backup(path, m_BookFile);
@@ -59,7 +61,8 @@ ResultCode c_wave_audio_manage::OpenBook(const std::string& path, int32_t openMo
   }
   ResultCode r = m_Player.WaveFile_Open(book, openMode);
   if (r != kRcOk && r != kRcNotRecordingFormat) return kRcFailed;
-  if (!firstOpen && Sharing()) return Fail("File_Open_FileDeleteUse", "同一ファイルハンドルエラー", kRcSameFile);
+  if (!firstOpen && Sharing())
+    return Fail("File_Open_FileDeleteUse", "同一ファイルハンドルエラー", kRcSameFile);
   if (m_Player.WaveOutDevice_Query(deviceId) != kRcOk ||
       m_Player.WaveOutDevice_Open(deviceId, notify, m_SpeedType) != kRcOk)
     return kRcFailed;
@@ -93,7 +96,8 @@ ResultCode c_wave_audio_manage::CloseDevicesAndFiles(bool writeMarks) {
     // same (the table is rebuilt from the audio when it is opened again).
     if (writeMarks) m_Update.WriteMarks(m_BookFile);
   }
-  if (m_Player.WaveFile_Close() != kRcOk || m_Player.WaveOutDevice_Close() != kRcOk) return kRcFailed;
+  if (m_Player.WaveFile_Close() != kRcOk || m_Player.WaveOutDevice_Close() != kRcOk)
+    return kRcFailed;
   return kRcOk;
 }
 
@@ -123,7 +127,8 @@ ResultCode c_wave_audio_manage::File_Open(const std::string& path, int32_t openM
 }
 
 ResultCode c_wave_audio_manage::File_Open_FileDeleteUse(const std::string& path, int32_t openMode,
-                                                        int32_t deviceId, platform::EventSink* notify) {
+                                                        int32_t deviceId,
+                                                        platform::EventSink* notify) {
   if (path.empty() || deviceId != platform::kDefaultDevice || !notify)
     return m_Reporter.Box(kRcParameter);
   return OpenBook(path, openMode, deviceId, notify, false);
@@ -135,7 +140,8 @@ ResultCode c_wave_audio_manage::FinishCapture() {
   // The recorder's file (the book file in place, else the take) gets its header and
   // lengths; a borrowed book file stays open in the player.
   if (m_Recorder.Has_OpenFile()) {
-    if (m_Recorder.Chunk_Reconfig() != kRcOk || m_Recorder.WaveFile_Close() != kRcOk) return kRcFailed;
+    if (m_Recorder.Chunk_Reconfig() != kRcOk || m_Recorder.WaveFile_Close() != kRcOk)
+      return kRcFailed;
   }
   return m_Recorder.WaveInDevice_Close() == kRcOk ? kRcOk : kRcFailed;
 }
@@ -253,9 +259,10 @@ ResultCode c_wave_audio_manage::File_Restore(platform::EventSink* notify, Proofr
   if (m_Update.CheckUndoBackup(book) != kRcOk) return kRcFailed;
   if (CloseDevicesAndFiles(false) != kRcOk) return kRcFailed;
   const std::string text = std::string(undoKind == 2 ? "フレーズカット前" : "録音前") +
-                           "の状態に戻します。\n※マーク、校正情報も音声データ同様に録音前に戻ります。\n\nよろしいですか？";
-  const platform::Answer answer = m_Reporter.Ask(text, platform::Icon::Question, platform::Buttons::YesNo,
-                                                 platform::Answer::No);
+                           "の状態に戻します。\n※マーク、校正情報も音声データ同様に録音前に戻ります"
+                           "。\n\nよろしいですか？";
+  const platform::Answer answer = m_Reporter.Ask(text, platform::Icon::Question,
+                                                 platform::Buttons::YesNo, platform::Answer::No);
   if (answer != platform::Answer::Yes) {
     m_Player.Play_Clear();
     m_Recorder.Rec_Term();

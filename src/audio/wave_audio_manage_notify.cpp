@@ -37,7 +37,8 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
                                                        int32_t& peakDb, int32_t& keepRunning) {
   peakDb = -96;
   keepRunning = 1;
-  if (m_State == kStateIdle || m_State == kStateCapture || m_State == kStateStopped || !PlaysBook(m_Mode))
+  if (m_State == kStateIdle || m_State == kStateCapture || m_State == kStateStopped ||
+      !PlaysBook(m_Mode))
     return kRcUnexpectedMessage;
   // As for capture: a notification of a playback device closed since is refused
   // before its header is read.
@@ -97,12 +98,16 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
               if (ShareBook(in) != kRcOk) return kRcFailed;
               budget = uint32_t(m_OutPos) - in, limit = 1;
               break;
-            case kModeReplaceInOut: budget = uint32_t(m_OutPos) - in; break;
+            case kModeReplaceInOut:
+              budget = uint32_t(m_OutPos) - in;
+              break;
             case kModeOverwriteIn:
               if (ShareBook(in) != kRcOk) return kRcFailed;
               budget = dataLength > in ? dataLength - in : 0;
               break;
-            default: budget = 0; break;  // the insert
+            default:
+              budget = 0;
+              break;  // the insert
           }
           if (StartCapture(budget, limit, 1) != kRcOk) return kRcFailed;
           m_State = kStateCapture;
@@ -139,7 +144,8 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
           if (n <= kBlockBytes) {
             EndRun(keepRunning, kRcPlayEnd);
           } else {
-            ResultCode p = m_Player.PlayWave(uint32_t(m_OutPos), uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
+            ResultCode p = m_Player.PlayWave(uint32_t(m_OutPos),
+                                             uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
             if (p != kRcOk && p != kRcPlayEnd) return kRcFailed;
           }
           m_State = kStatePostRoll;
@@ -154,13 +160,15 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Play(platform::DeviceHandle de
         m_PhaseCount = 0;
         EndRun(keepRunning, kRcPlayEnd);
         break;
-      default: break;
+      default:
+        break;
     }
   } else {
     ++m_PhaseCount;
   }
 
-  if (m_Player.Get_OutDevice_Status() == kRcPlayNotOpen && m_State != kStateCapture && keepRunning == 1)
+  if (m_Player.Get_OutDevice_Status() == kRcPlayNotOpen && m_State != kStateCapture &&
+      keepRunning == 1)
     return m_Reporter.Box(kRcPlayNotOpen);
   if (m_State == kStateSilentLead && m_InPos != 0 &&
       int64_t(kLead) - m_InPos == int64_t(m_PhaseCount) * kBlockBytes) {
@@ -219,7 +227,8 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
   // The recorder writes where its recording stands (in place: into the book file at
   // the record position) and writes the lengths of the book file as it goes.
   uint32_t bytes = 0;
-  const ResultCode r = m_Recorder.Cont_RecWave_Set(device, header, bytes, grewPastEnd, leadInBuffers);
+  const ResultCode r =
+      m_Recorder.Cont_RecWave_Set(device, header, bytes, grewPastEnd, leadInBuffers);
   if (r == kRcBufferNotDone) return r;
   if (r != kRcOk && r != kRcRecEnd) {
     m_Reporter.Write_ErrorLog(kClass, module, "c_rec_wave_file_operation.Cont_RecWave_Set エラー");
@@ -259,7 +268,8 @@ ResultCode c_wave_audio_manage::Reception_WinProc_Rec(platform::DeviceHandle dev
     if (n <= kBlockBytes) {
       EndRun(keepRunning, kRcRecEnd);
     } else {
-      ResultCode p = m_Player.PlayWave(uint32_t(m_OutPos), uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
+      ResultCode p =
+          m_Player.PlayWave(uint32_t(m_OutPos), uint32_t(m_OutPos) + n - kBlockBytes, 0, kNoBeep);
       if (p != kRcOk && p != kRcPlayEnd) {
         m_Reporter.Write_ErrorLog(kClass, module, "c_play_wave_file_operation.PlayWave エラー");
         return kRcFailed;

@@ -13,7 +13,8 @@ using namespace base;
 // order and released as a whole.
 struct c_wave_buffer_base::Heap {
   static constexpr size_t kHeaderRoom = (sizeof(platform::WaveHeader) + 15) & ~size_t(15);
-  static constexpr size_t kSize = kBufferCount * (kHeaderRoom + ((kDataBlockBytes + 15) & ~size_t(15)));
+  static constexpr size_t kSize =
+      kBufferCount * (kHeaderRoom + ((kDataBlockBytes + 15) & ~size_t(15)));
 
   std::unique_ptr<std::byte[]> memory;
   size_t used = 0;

@@ -15,7 +15,8 @@ std::string c_error_log::LogFilePath() {
   std::string folder = shell_.localAppDataFolder();
   if (!folder.empty()) {
     // On a fresh account the data folder itself may not exist yet: the whole path is made.
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
       shell_.createFolder(folder.substr(0, slash));
     shell_.createFolder(folder);
     folder += "/ORV";
@@ -44,7 +45,7 @@ void c_error_log::Write_ErrorLog(std::string_view className, std::string_view mo
   try {
     char stamp[32];
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
     const std::string bytes = text_.toCp932(FormatRecord(stamp, className, module, text));

@@ -2,8 +2,8 @@
 // RunState: what the wave audio manager is running, in which phase, from where, and
 // whether it is paused. The manager owns the one record and is its only writer;
 // the phrase manager and the desks read it (a const reference) while it reports
-// phrase numbers and follows a recording. Plain data, engine thread only. Positions are byte offsets into the
-// data chunk of the book file (44100 bytes per second, buffers of 4410 bytes).
+// phrase numbers and follows a recording. Plain data, engine thread only. Positions are byte
+// offsets into the data chunk of the book file (44100 bytes per second, buffers of 4410 bytes).
 
 #include <cstdint>
 
@@ -82,10 +82,12 @@ inline bool IsRebuildMode(int32_t mode) {
          mode == kModeFilterRange;
 }
 // A run is going on: from the first phase of a run to its post-roll.
-inline bool IsRunning(int32_t state) { return state >= kStateSilentLead && state <= kStateLimitedPostRoll; }
+inline bool IsRunning(int32_t state) {
+  return state >= kStateSilentLead && state <= kStateLimitedPostRoll;
+}
 
 struct RunState {
-  uint32_t m_CurPos = 0;    // current position (what Get_NowTime reports)
+  uint32_t m_CurPos = 0;  // current position (what Get_NowTime reports)
   int32_t m_Mode = kModeNone;
   int32_t m_State = kStateIdle;
   uint32_t m_StartPos = 0;  // where the run started (record start or pre-roll start)

@@ -87,7 +87,8 @@ ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out) {
     uint8_t head[8];
     if (file.seek(data.dataOffset, SEEK_SET) != int64_t(data.dataOffset) || file.read(head, 8) != 8)
       return false;
-    const bool printable = std::all_of(head, head + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
+    const bool printable =
+        std::all_of(head, head + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
     const uint32_t length = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
                             uint32_t(head[7]) << 24;
     return !(printable && int64_t(length) + 8 <= inside);
@@ -115,9 +116,9 @@ ResultCode ReadWaveLayout(platform::RiffFile& file, WaveLayout& out) {
   out.dataLast = out.recovered || storedEnd >= fileSize;
   const WaveFormat& f = out.format;
   out.canonical = !out.recovered && !out.extraDataChunk && out.dataLast && f.formatTag == 1 &&
-                  IsRecordingFormat(f) &&
-                  f.avgBytesPerSec == kBytesPerSecond && f.blockAlign == 2 && (data.size & 1u) == 0 &&
-                  riff.dataOffset == 8 && out.fmtLength == 16 && out.dataOffset == kHeaderBytes &&
+                  IsRecordingFormat(f) && f.avgBytesPerSec == kBytesPerSecond &&
+                  f.blockAlign == 2 && (data.size & 1u) == 0 && riff.dataOffset == 8 &&
+                  out.fmtLength == 16 && out.dataOffset == kHeaderBytes &&
                   int64_t(riff.size) == fileSize - 8;
 
   if (file.seek(out.dataOffset, SEEK_SET) != int64_t(out.dataOffset)) return kRcNoData;

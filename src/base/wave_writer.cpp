@@ -9,7 +9,8 @@ HeaderStep WriteWaveHeader(platform::RiffFile& file, const WaveFormat& format,
   using platform::FourCC;
   riff = {};
   riff.formType = FourCC('W', 'A', 'V', 'E');
-  if (file.seek(0, SEEK_SET) != 0 || file.createChunk(riff, platform::Make::Riff) != platform::kRiffOk)
+  if (file.seek(0, SEEK_SET) != 0 ||
+      file.createChunk(riff, platform::Make::Riff) != platform::kRiffOk)
     return HeaderStep::Riff;
   platform::ChunkInfo fmt;
   fmt.id = FourCC('f', 'm', 't', ' ');

@@ -32,7 +32,8 @@ struct WaveOut {
 // 0, or the file layer's error (the open's, or kRiffCannotWrite for a short write,
 // in which case the file is closed again). format is the one in the header (a
 // device's format, for what a device played).
-int CreateEmptyWave(const std::string& path, WaveOut& out, const WaveFormat& format = kRecordingFormat);
+int CreateEmptyWave(const std::string& path, WaveOut& out,
+                    const WaveFormat& format = kRecordingFormat);
 // 0, or the file layer's error. The file is closed afterwards in every case.
 int FinishWave(WaveOut& out);
 

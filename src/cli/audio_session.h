@@ -38,8 +38,8 @@ class DeviceWav {
  public:
   bool open(const std::string& path, const platform::PcmFormat& f) {
     if (base::CreateEmptyWave(path, out_) != 0) return false;
-    base::WaveFormat w{f.formatTag, f.channels, f.samplesPerSec, f.avgBytesPerSec,
-                       f.blockAlign, f.bitsPerSample, 0};
+    base::WaveFormat w{f.formatTag,     f.channels, f.samplesPerSec, f.avgBytesPerSec, f.blockAlign,
+                       f.bitsPerSample, 0};
     uint8_t block[16];
     base::EncodeWaveFormat16(w, block);
     ok_ = out_.file.seek(20, SEEK_SET) == 20 && out_.file.write(block, 16) == 16 &&
@@ -74,12 +74,12 @@ class DeviceWav {
 class AudioSession {
  public:
   struct Settings {
-    std::string backend = "pulse";  // "pulse" or "sim"
-    bool manualClock = false;       // sim: the tool advances the clock itself
-    std::string playedPath;         // sim: write everything played to this WAV file
-    std::string input;              // sim: what the capture device records
+    std::string backend = "pulse";               // "pulse" or "sim"
+    bool manualClock = false;                    // sim: the tool advances the clock itself
+    std::string playedPath;                      // sim: write everything played to this WAV file
+    std::string input;                           // sim: what the capture device records
     std::string inputName = "MORIVA_SIM_INPUT";  // how messages name it
-    bool toneWithoutInput = true;   // sim, no input: a 440 Hz tone (else silence)
+    bool toneWithoutInput = true;                // sim, no input: a 440 Hz tone (else silence)
   };
 
   // The settings of the tool's --audio choice and the MORIVA_SIM_* environment.
@@ -157,7 +157,8 @@ class AudioSession {
                            platform::SimAudioSystem::Options& options, std::string& error) {
     const std::string& input = settings.input;
     if (input.empty()) {
-      if (settings.toneWithoutInput) options.input = platform::GeneratorSource::Tone(440.0, 22050, 8192);
+      if (settings.toneWithoutInput)
+        options.input = platform::GeneratorSource::Tone(440.0, 22050, 8192);
       return true;
     }
     base::WaveFileView view(context.reporter);

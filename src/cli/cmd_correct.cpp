@@ -67,7 +67,8 @@ bool OpenInput(ToolContext& context, const std::string& path, WaveInput& input) 
   }
   input.unread = layout.dataLength & ~1u;
   if (layout.dataLength % 2 != 0)
-    std::fprintf(context.err, "moriva-tool correct: %s: the odd last byte is ignored\n", path.c_str());
+    std::fprintf(context.err, "moriva-tool correct: %s: the odd last byte is ignored\n",
+                 path.c_str());
   return true;
 }
 
@@ -101,7 +102,8 @@ bool Measure(ToolContext& context, RBFilter& filter, WaveInput& input,
     if (!NextBuffer(context, input, header)) return false;
     if (header.bufferLength == 0) return true;
     if (int r = (filter.*measure)(&header); r != 0) {
-      Fail(context, std::string("the filter failed (") + std::to_string(r) + ") while measuring the " + what);
+      Fail(context, std::string("the filter failed (") + std::to_string(r) +
+                        ") while measuring the " + what);
       return false;
     }
   }
@@ -115,7 +117,8 @@ std::optional<double> ParseNumber(const std::string& text) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -152,7 +155,8 @@ bool Correct(ToolContext& context, RBFilter& filter, WaveInput& input, const std
     }
     written.insert(written.end(), data, data + header.bufferLength);
     if (written.size() < kRunBytes && more) continue;
-    if (!written.empty() && out.file.write(written.data(), int32_t(written.size())) != int32_t(written.size())) {
+    if (!written.empty() &&
+        out.file.write(written.data(), int32_t(written.size())) != int32_t(written.size())) {
       Fail(context, "cannot write the output file (disk full?)");
       out.file.close();
       return false;
@@ -170,7 +174,8 @@ int CorrectCommand(ToolContext& context, const std::vector<std::string>& argv) {
   const Command& self = Commands().at("correct");
   Args args(argv, {"target", "gate", "dynamics", "limiter", "noise", "speech"}, {});
   if (!args.ok()) return UsageError(context, self, args.error());
-  if (args.positional().size() != 2) return UsageError(context, self, "IN.wav and OUT.wav expected");
+  if (args.positional().size() != 2)
+    return UsageError(context, self, "IN.wav and OUT.wav expected");
   const std::string& inPath = args.positional()[0];
   const std::string& outPath = args.positional()[1];
 
@@ -188,7 +193,9 @@ int CorrectCommand(ToolContext& context, const std::vector<std::string>& argv) {
   for (Setting& s : settings) {
     if (auto text = args.value(s.option)) {
       auto v = ParseNumber(*text);
-      if (!v) return UsageError(context, self, std::string("--") + s.option + " needs a number, not '" + *text + "'");
+      if (!v)
+        return UsageError(context, self,
+                          std::string("--") + s.option + " needs a number, not '" + *text + "'");
       s.value = *v;
     }
   }

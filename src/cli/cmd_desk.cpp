@@ -71,7 +71,8 @@ struct Desk {
   void ShowCheckpoint() {
     if (!heard.checkpoint) return;
     heard.checkpoint = false;
-    if (checkpointPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(checkpointPauseMs));
+    if (checkpointPauseMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(checkpointPauseMs));
   }
 
   void PrintStop(double shift, int32_t recorded) {
@@ -107,8 +108,9 @@ struct Desk {
   void Print() {
     auto& m = engine.manager;
     const base::RunState& run = heard.run;
-    std::fprintf(out(), "mode=%d\nstate=%d\ncur=%u\nstart=%u\nin=%d\npaused=%d\ndata_length=%u\n", run.m_Mode,
-                 run.m_State, run.m_CurPos, run.m_StartPos, run.m_InPos, run.m_Paused, engine.player.Get_DataLength());
+    std::fprintf(out(), "mode=%d\nstate=%d\ncur=%u\nstart=%u\nin=%d\npaused=%d\ndata_length=%u\n",
+                 run.m_Mode, run.m_State, run.m_CurPos, run.m_StartPos, run.m_InPos, run.m_Paused,
+                 engine.player.Get_DataLength());
     auto list = [&](const char* key, const std::vector<uint32_t>& v) {
       std::string line;
       for (uint32_t x : v) line += (line.empty() ? "" : " ") + std::to_string(x);
@@ -126,7 +128,8 @@ struct Desk {
   // Opens the book for recording and editing and builds its phrase table.
   ResultCode Open(int32_t openMode) {
     auto& m = engine.manager;
-    if (ResultCode r = m.File_Open(book, openMode, platform::kDefaultDevice, &session.queue())) return r;
+    if (ResultCode r = m.File_Open(book, openMode, platform::kDefaultDevice, &session.queue()))
+      return r;
     uint16_t initial = 0;
     return engine.phrase.Set_AllPhrase_info(book, initial);
   }
@@ -149,9 +152,11 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
             {"realtime", "yes", "no"});
   if (!args.ok()) return UsageError(context, self, args.error());
   if (args.positional().size() != 1) return UsageError(context, self, "one book file expected");
-  if (args.flag("yes") && args.flag("no")) return UsageError(context, self, "--yes or --no, not both");
+  if (args.flag("yes") && args.flag("no"))
+    return UsageError(context, self, "--yes or --no, not both");
   const std::string book = args.positional()[0];
-  auto number = [&](const char* name, long long low, long long high, long long fallback) -> std::optional<long long> {
+  auto number = [&](const char* name, long long low, long long high,
+                    long long fallback) -> std::optional<long long> {
     auto text = args.value(name);
     if (!text) return fallback;
     return ParseInteger(*text, low, high);
@@ -160,9 +165,11 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
   auto speed = number("speed", 1, 7, 2);
   auto leadIn = number("lead-in", 0, 600, 0);
   auto pause = number("checkpoint-pause", 0, 10000, 1000);
-  if (!separation || !(*separation <= 6 || *separation == 29)) return UsageError(context, self, "--separation must be 1 to 6 or 29");
+  if (!separation || !(*separation <= 6 || *separation == 29))
+    return UsageError(context, self, "--separation must be 1 to 6 or 29");
   if (!speed) return UsageError(context, self, "--speed must be 1 to 7");
-  if (!leadIn || !pause) return UsageError(context, self, "--lead-in 0..600, --checkpoint-pause 0..10000");
+  if (!leadIn || !pause)
+    return UsageError(context, self, "--lead-in 0..600, --checkpoint-pause 0..10000");
   const std::string correction = args.value("correction").value_or("neutral");
   if (correction != "neutral" && correction != "default")
     return UsageError(context, self, "--correction must be neutral or default");
@@ -178,11 +185,14 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
                                 ? base::ReadWaveLayout(f, layout)
                                 : base::kRcWaveOpen;
     if (code == base::kRcNotRecordingFormat) {
-      std::fprintf(context.err, "moriva-tool desk: %s is not in the recording format: opened for playback only\n",
-                   book.c_str());
+      std::fprintf(
+          context.err,
+          "moriva-tool desk: %s is not in the recording format: opened for playback only\n",
+          book.c_str());
       openMode = 0;
     } else if (code != base::kRcOk) {
-      std::fprintf(context.err, "moriva-tool desk: %s: %s\n", book.c_str(), std::string(base::ResultMessage(code)).c_str());
+      std::fprintf(context.err, "moriva-tool desk: %s: %s\n", book.c_str(),
+                   std::string(base::ResultMessage(code)).c_str());
       return 1;
     }
   }
@@ -209,7 +219,8 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
   std::signal(SIGTERM, SIG_DFL);
 
   platform::MemoryRegistry settings;  // the filter's history stays in this run
-  audio::c_audio_engine engine(context.reporter, context.shell, context.progress, session.audio(), settings);
+  audio::c_audio_engine engine(context.reporter, context.shell, context.progress, session.audio(),
+                               settings);
   DeskListener heard;
   engine.SetListener(&heard);
   Desk desk{context, session, engine, heard, book, uint32_t(*leadIn), int(*pause)};
@@ -256,7 +267,10 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
     constexpr long long kMax = 0xFFFFFFFFLL;
     if (c == "inout" && w.size() == 3) {
       uint16_t in = 0, out = 0;
-      if (!ParsePhrase(w[1], in) || !ParsePhrase(w[2], out)) { bad(); continue; }
+      if (!ParsePhrase(w[1], in) || !ParsePhrase(w[2], out)) {
+        bad();
+        continue;
+      }
       desk.Result(engine.phrase.Set_InOut_PhraseNo(in, out));
     } else if (c == "play" && num(1, 0, kMax, a) && num(2, 0, 100, b)) {
       desk.Result(m.Play_Preparation(uint32_t(a), int32_t(b)));
@@ -286,10 +300,14 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
     } else if (c == "delete" && num(1, 0, kMax, a) && num(2, 0, kMax, b)) {
       double shift = 0;
       desk.Result(m.Delete_Range(uint32_t(a), uint32_t(b), shift));
-    } else if (c == "filter" && w.size() == 5 && num(1, 0, kMax, a) && num(2, 0, kMax, b) && num(4, -1000, 1000, d)) {
+    } else if (c == "filter" && w.size() == 5 && num(1, 0, kMax, a) && num(2, 0, kMax, b) &&
+               num(4, -1000, 1000, d)) {
       char* end = nullptr;
       const float factor = std::strtof(w[3].c_str(), &end);
-      if (!end || *end) { bad(); continue; }
+      if (!end || *end) {
+        bad();
+        continue;
+      }
       double shift = 0;
       desk.Result(m.Filter_Range(uint32_t(a), uint32_t(b), shift, factor, int32_t(d)));
     } else if (c == "undo" && w.size() == 1) {
@@ -329,7 +347,8 @@ int DeskCommand(ToolContext& context, const std::vector<std::string>& argv) {
 
 RegisterCommand registration(
     {"desk",
-     "desk [--audio=sim|pulse] [--realtime] [--input MIC.wav] [--separation C] [--speed T] [--yes|--no] BOOK.wav",
+     "desk [--audio=sim|pulse] [--realtime] [--input MIC.wav] [--separation C] [--speed T] "
+     "[--yes|--no] BOOK.wav",
      "open BOOK for recording and editing and run desk commands read from stdin", DeskCommand});
 
 }  // namespace

@@ -17,10 +17,14 @@ int Info(ToolContext& context, const std::vector<std::string>& argv) {
   base::WaveLayout layout;
   platform::RiffFile file;
   // Only the code and its message are printed; a FIFO or device is refused unopened.
-  if (path.empty()) code = base::kRcFileName;
-  else if (!NotARegularFile(path).empty()) code = base::kRcWaveOpen;
-  else if (file.open(path, platform::OpenMode::Read) != platform::kRiffOk) code = base::kRcWaveOpen;
-  else code = base::ReadWaveLayout(file, layout);
+  if (path.empty())
+    code = base::kRcFileName;
+  else if (!NotARegularFile(path).empty())
+    code = base::kRcWaveOpen;
+  else if (file.open(path, platform::OpenMode::Read) != platform::kRiffOk)
+    code = base::kRcWaveOpen;
+  else
+    code = base::ReadWaveLayout(file, layout);
 
   std::fprintf(context.out, "code=%d\n", code);
   if (code != base::kRcOk && code != base::kRcNotRecordingFormat) {

@@ -31,7 +31,8 @@ int New(ToolContext& context, const std::vector<std::string>& argv) {
                                                       : platform::BesideFile::Place::KeepOther))
     r = platform::kRiffCannotWrite;
   if (r != 0) {
-    std::fprintf(context.err, "moriva-tool new: cannot create %s (file error %d)\n", path.c_str(), r);
+    std::fprintf(context.err, "moriva-tool new: cannot create %s (file error %d)\n", path.c_str(),
+                 r);
     return 1;
   }
   return 0;

@@ -56,13 +56,17 @@ int Play(ToolContext& context, const std::vector<std::string>& argv) {
   const uint32_t frame = player.m_Format.blockAlign ? player.m_Format.blockAlign : 1;
   const uint32_t end = to ? uint32_t(*to) : length;
   std::string bad;
-  if (*from > length) bad = "--from " + std::to_string(*from) + " is past the end of the data (" +
-                            std::to_string(length) + " bytes)";
-  else if (end > length) bad = "--to " + std::to_string(end) + " is past the end of the data (" +
-                               std::to_string(length) + " bytes)";
-  else if (end < *from) bad = "--to must not be before --from";
+  if (*from > length)
+    bad = "--from " + std::to_string(*from) + " is past the end of the data (" +
+          std::to_string(length) + " bytes)";
+  else if (end > length)
+    bad = "--to " + std::to_string(end) + " is past the end of the data (" +
+          std::to_string(length) + " bytes)";
+  else if (end < *from)
+    bad = "--to must not be before --from";
   else if (*from % frame || end % frame)
-    bad = "--from and --to must be whole sample frames (multiples of " + std::to_string(frame) + ")";
+    bad =
+        "--from and --to must be whole sample frames (multiples of " + std::to_string(frame) + ")";
   if (!bad.empty()) {
     player.WaveFile_Close();
     return UsageError(context, self, bad);
@@ -86,7 +90,8 @@ int Play(ToolContext& context, const std::vector<std::string>& argv) {
   if (r == base::kRcPlayEnd) r = base::kRcOk;
   bool stalled = false;
   platform::DeviceEvent e;
-  while (r == base::kRcOk && player.Get_Play_Status() == base::kRcPlaying && !session.interrupted()) {
+  while (r == base::kRcOk && player.Get_Play_Status() == base::kRcPlaying &&
+         !session.interrupted()) {
     if (!session.next(e, std::chrono::milliseconds(3000))) {
       if (session.interrupted()) break;
       stalled = true;
@@ -118,7 +123,8 @@ int Play(ToolContext& context, const std::vector<std::string>& argv) {
   if (r != base::kRcOk) return 1;
   const double seconds =
       double(std::min<uint64_t>(uint64_t(played) * base::kBlockBytes, end - uint32_t(*from))) /
-      double(player.m_Format.avgBytesPerSec ? player.m_Format.avgBytesPerSec : base::kBytesPerSecond);
+      double(player.m_Format.avgBytesPerSec ? player.m_Format.avgBytesPerSec
+                                            : base::kBytesPerSecond);
   std::fprintf(context.err, "moriva-tool play: %s %.1f s of %s\n",
                interrupted ? "stopped after" : "played", seconds, path.c_str());
   return interrupted ? 130 : 0;

@@ -39,7 +39,8 @@ int Record(ToolContext& context, const std::vector<std::string>& argv) {
   if (args.positional().size() != 1) return UsageError(context, self, "one WAV file expected");
   if (!args.value("seconds")) return UsageError(context, self, "--seconds is required");
   auto seconds = ParseSeconds(*args.value("seconds"));
-  if (!seconds) return UsageError(context, self, "--seconds must be a number above 0, at most 86400");
+  if (!seconds)
+    return UsageError(context, self, "--seconds must be a number above 0, at most 86400");
   // Whole samples: the budget is even.
   const uint32_t budget = uint32_t(std::floor(*seconds * base::kBytesPerSecond / 2)) * 2;
   if (budget == 0) return UsageError(context, self, "--seconds is shorter than one sample");
@@ -52,9 +53,10 @@ int Record(ToolContext& context, const std::vector<std::string>& argv) {
   const std::string& path = args.positional()[0];
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !args.flag("force")) {
-    std::fprintf(context.err,
-                 "moriva-tool record: %s already exists; it is left as it is (--force replaces it)\n",
-                 path.c_str());
+    std::fprintf(
+        context.err,
+        "moriva-tool record: %s already exists; it is left as it is (--force replaces it)\n",
+        path.c_str());
     return 1;
   }
 
@@ -102,14 +104,17 @@ int Record(ToolContext& context, const std::vector<std::string>& argv) {
   base::ResultCode stop = recorder.RecWave_Stop(bytes, passed, count);
   recorder.WaveInDevice_Close();
   base::ResultCode closed = recorder.WaveFile_Close();
-  if (stalled) std::fprintf(context.err, "moriva-tool record: the capture device stopped answering\n");
+  if (stalled)
+    std::fprintf(context.err, "moriva-tool record: the capture device stopped answering\n");
   if (lost > 0)
-    std::fprintf(context.err, "moriva-tool record: %llu bytes (%.2f s) of input were lost on the way\n",
+    std::fprintf(context.err,
+                 "moriva-tool record: %llu bytes (%.2f s) of input were lost on the way\n",
                  (unsigned long long)lost, double(lost) / base::kBytesPerSecond);
   if (closed != base::kRcOk || stop != base::kRcOk || stalled || (!complete && r != base::kRcOk))
     return 1;
-  std::fprintf(context.err, complete ? "moriva-tool record: recorded %.1f s to %s\n"
-                                     : "moriva-tool record: stopped early; %.1f s kept in %s\n",
+  std::fprintf(context.err,
+               complete ? "moriva-tool record: recorded %.1f s to %s\n"
+                        : "moriva-tool record: stopped early; %.1f s kept in %s\n",
                double(recorder.Get_WrittenBytes()) / base::kBytesPerSecond, path.c_str());
   return complete ? 0 : 130;
 }

@@ -18,7 +18,8 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
   const Command& self = Commands().at("speed");
   Args args(argv, {"type"}, {"force"});
   if (!args.ok()) return UsageError(context, self, args.error());
-  if (args.positional().size() != 2) return UsageError(context, self, "IN.wav and OUT.wav expected");
+  if (args.positional().size() != 2)
+    return UsageError(context, self, "IN.wav and OUT.wav expected");
   if (!args.value("type")) return UsageError(context, self, "--type is required");
   auto type = ParseInteger(*args.value("type"), 1, 7);
   if (!type) return UsageError(context, self, "--type must be 1 to 7");
@@ -28,7 +29,8 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
     std::fprintf(context.err, "moriva-tool speed: %s\n", why.c_str());
     return 1;
   }
-  struct stat inSt {}, outSt {};
+  struct stat inSt {
+  }, outSt{};
   const bool outExists = ::stat(out.c_str(), &outSt) == 0;
   if (outExists && ::stat(in.c_str(), &inSt) == 0 && inSt.st_dev == outSt.st_dev &&
       inSt.st_ino == outSt.st_ino) {
@@ -36,9 +38,10 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
     return 1;
   }
   if (outExists && !args.flag("force")) {
-    std::fprintf(context.err,
-                 "moriva-tool speed: %s already exists; it is left as it is (--force replaces it)\n",
-                 out.c_str());
+    std::fprintf(
+        context.err,
+        "moriva-tool speed: %s already exists; it is left as it is (--force replaces it)\n",
+        out.c_str());
     return 1;
   }
 
@@ -67,7 +70,8 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
     if (r == base::kRcOk) r = player.WaveFile_Open(in, 0);
     if (r == base::kRcNotRecordingFormat) r = base::kRcOk;
     if (r == base::kRcOk) r = player.WaveOutDevice_Query(platform::kDefaultDevice);
-    if (r == base::kRcOk) r = player.WaveOutDevice_Open(platform::kDefaultDevice, &session.queue(), int32_t(*type));
+    if (r == base::kRcOk)
+      r = player.WaveOutDevice_Open(platform::kDefaultDevice, &session.queue(), int32_t(*type));
     if (r == base::kRcOk) {
       // The device format is known once it is open: an empty file still gets it.
       DeviceWav empty;
@@ -76,7 +80,8 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
       r = player.PlayWave(0, audio::kToDataEnd, 0, audio::kNoBeep);
       if (r == base::kRcPlayEnd) r = base::kRcOk;
       platform::DeviceEvent e;
-      while (r == base::kRcOk && player.Get_Play_Status() == base::kRcPlaying && !session.interrupted()) {
+      while (r == base::kRcOk && player.Get_Play_Status() == base::kRcPlaying &&
+             !session.interrupted()) {
         if (!session.next(e, std::chrono::milliseconds(1000))) {
           std::fprintf(context.err, "moriva-tool speed: the device stopped handing buffers back\n");
           r = base::kRcFailed;
@@ -95,7 +100,8 @@ int Speed(ToolContext& context, const std::vector<std::string>& argv) {
   ok = session.finishPlayed() && ok;
   const bool interrupted = session.interrupted();
   if (interrupted) {
-    std::fprintf(context.err, "moriva-tool speed: interrupted; %s is left as it was\n", out.c_str());
+    std::fprintf(context.err, "moriva-tool speed: interrupted; %s is left as it was\n",
+                 out.c_str());
     ok = false;
   }
   if (ok && !partFile.commit()) {

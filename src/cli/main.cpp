@@ -47,12 +47,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> rest;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
-      std::printf("usage: moriva-tool %s\n%s\n", it->second.usage.c_str(), it->second.summary.c_str());
+      std::printf("usage: moriva-tool %s\n%s\n", it->second.usage.c_str(),
+                  it->second.summary.c_str());
       return 0;
     }
-    if (args[i].rfind("--audio=", 0) == 0) audio = args[i].substr(8);
-    else if (args[i] == "--audio" && i + 1 < args.size()) audio = args[++i];
-    else rest.push_back(args[i]);
+    if (args[i].rfind("--audio=", 0) == 0)
+      audio = args[i].substr(8);
+    else if (args[i] == "--audio" && i + 1 < args.size())
+      audio = args[++i];
+    else
+      rest.push_back(args[i]);
   }
   if (audio != "pulse" && audio != "sim") {
     std::fprintf(stderr, "moriva-tool: --audio must be pulse or sim, not '%s'\n", audio.c_str());

@@ -73,8 +73,8 @@ std::optional<long long> ParseInteger(const std::string& text, long long low, lo
 std::string NotARegularFile(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
-  const char* what = S_ISFIFO(st.st_mode)  ? "a FIFO"
-                     : S_ISDIR(st.st_mode) ? "a folder"
+  const char* what = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                     : S_ISDIR(st.st_mode)  ? "a folder"
                      : S_ISSOCK(st.st_mode) ? "a socket"
                                             : "a device";
   return path + " is " + what + ", not a regular file";
@@ -91,10 +91,12 @@ volatile std::sig_atomic_t interrupted = 0;
 
 }  // namespace
 
-platform::BesideFile CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs) {
+platform::BesideFile CreateOutputBeside(const std::string& out,
+                                        const std::vector<std::string>& inputs) {
   bool inputLooksLeftOver = false;
   for (const std::string& in : inputs)
-    inputLooksLeftOver = inputLooksLeftOver || platform::IsBesideNameOf(BaseName(in), BaseName(out));
+    inputLooksLeftOver =
+        inputLooksLeftOver || platform::IsBesideNameOf(BaseName(in), BaseName(out));
   if (!inputLooksLeftOver) platform::RemoveLeftoversBeside(out);
   platform::BesideFile file(out);
   if (file.isOpen() && !file.keepTargetMode()) file.discard();

@@ -87,7 +87,8 @@ std::string NotARegularFile(const std::string& path);
 // it is whole; one never committed is removed. Leftovers of earlier runs that were
 // killed while writing out are removed first, unless one of inputs has such a name
 // (an input is never removed).
-platform::BesideFile CreateOutputBeside(const std::string& out, const std::vector<std::string>& inputs);
+platform::BesideFile CreateOutputBeside(const std::string& out,
+                                        const std::vector<std::string>& inputs);
 
 // Ctrl-C and SIGTERM set a flag (Interrupted) instead of ending the process, for a
 // command that cleans up its files before it exits with 130.

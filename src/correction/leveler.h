@@ -17,8 +17,8 @@ namespace correction {
 class Leveler {
  public:
   static constexpr int kHistorySize = 16;
-  static constexpr int kSegmentEnd = 4410;    // samples below V that end a segment
-  static constexpr int kMinVoiceRun = 1102;   // samples above V a segment needs
+  static constexpr int kSegmentEnd = 4410;   // samples below V that end a segment
+  static constexpr int kMinVoiceRun = 1102;  // samples above V a segment needs
 
   // Works on envelope, which must outlive the leveler.
   explicit Leveler(PeakEnvelope& envelope);

@@ -55,7 +55,8 @@ float PeakLimiter::Limit(float v, int16_t envelope, float gain) {
 void PeakLimiter::SetTarget(double db) {
   if (!(db >= -90.0 && db <= 0.0)) Raise(RBFilterError::InvalidArgument);
   const double v = PowChecked(10.0, db * double(0.05f)) * 32767.0;
-  const int16_t threshold = v >= 32767.0 ? int16_t(32767) : static_cast<int16_t>(static_cast<int>(v));
+  const int16_t threshold =
+      v >= 32767.0 ? int16_t(32767) : static_cast<int16_t>(static_cast<int>(v));
   if (threshold == 0) Raise(RBFilterError::MathError);
   threshold_ = threshold;
   normalisation_ = float(1.0 / PowChecked(threshold_, exponent_));

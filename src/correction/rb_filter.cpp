@@ -49,7 +49,9 @@ inline int16_t LoadSample(const uint8_t* data, int i) {
   std::memcpy(&s, data + 2 * i, sizeof s);
   return s;
 }
-inline void StoreSample(uint8_t* data, int i, int16_t s) { std::memcpy(data + 2 * i, &s, sizeof s); }
+inline void StoreSample(uint8_t* data, int i, int16_t s) {
+  std::memcpy(data + 2 * i, &s, sizeof s);
+}
 
 // Checks an input header (present, at most one buffer, even, data present) and gives
 // its sample count.
@@ -202,8 +204,10 @@ int RBFilter::ProcessRange(const WaveHeader* in, WaveHeader* out, float gain, in
     std::memset(data + 2 * n, 0, size_t(count - n) * 2);
     for (int i = 0; i < count; ++i) {
       double value = 0.0;
-      if (mode == kRangeGain) value = double(LoadSample(data, i)) * double(gain);
-      else if (mode == kRangeSilence) value = silence_[size_t(i)];
+      if (mode == kRangeGain)
+        value = double(LoadSample(data, i)) * double(gain);
+      else if (mode == kRangeSilence)
+        value = silence_[size_t(i)];
       StoreSample(data, i, ToSample(value));
     }
     if (n == 0) Reset();

@@ -17,8 +17,8 @@ bool TrashBookFile(platform::Shell& shell, const std::string& path) {
 
 void RemoveBookBackups(const std::string& path) {
   const audio::BookFiles files(path);
-  for (const std::string& backup : {files.undo(), files.markUndo(), files.profUndo(), files.working(),
-                                    files.mark() + ".wkbk"})
+  for (const std::string& backup :
+       {files.undo(), files.markUndo(), files.profUndo(), files.working(), files.mark() + ".wkbk"})
     platform::RemoveFileOrLink(backup);
 }
 

@@ -22,8 +22,8 @@ class BookFolder {
   std::vector<std::string> ListWavFiles() const;
 
   enum class Probe {
-    Writable,     // a new file could be made in the folder
-    Refused,      // the folder refuses new files (permissions, or no such folder)
+    Writable,        // a new file could be made in the folder
+    Refused,         // the folder refuses new files (permissions, or no such folder)
     ReadOnlyMedium,  // the folder lies on a file system mounted read-only
   };
   // Creates the probe file "test.orv" exclusively and removes it at once. A file of

@@ -14,8 +14,8 @@ void Tell(base::c_reporter& reporter, const char* text) {
 }
 
 bool AskYesNo(base::c_reporter& reporter, const char* text) {
-  return reporter.Ask(text, platform::Icon::Question, platform::Buttons::YesNo, platform::Answer::No) ==
-         platform::Answer::Yes;
+  return reporter.Ask(text, platform::Icon::Question, platform::Buttons::YesNo,
+                      platform::Answer::No) == platform::Answer::Yes;
 }
 
 bool OpensForWriting(const std::string& path) {
@@ -25,13 +25,15 @@ bool OpensForWriting(const std::string& path) {
 
 }  // namespace
 
-int ProbeFolderWritable(const std::string& folder, platform::Shell& shell, base::c_reporter& reporter,
+int ProbeFolderWritable(const std::string& folder, platform::Shell& shell,
+                        base::c_reporter& reporter,
                         const std::function<BookFolder::Probe()>& probe) {
   auto tryOnce = [&] { return probe ? probe() : BookFolder(folder).ProbeWrite(); };
   BookFolder::Probe result = tryOnce();
   if (result == BookFolder::Probe::Writable) return 0;
   if (result != BookFolder::Probe::ReadOnlyMedium && shell.isReadOnly(folder)) {
-    if (!AskYesNo(reporter, "選択したフォルダは読取専用です。\n書込み可能に変更しますか？")) return 1;
+    if (!AskYesNo(reporter, "選択したフォルダは読取専用です。\n書込み可能に変更しますか？"))
+      return 1;
     if (!shell.setReadOnly(folder, false)) {
       Tell(reporter, "書込み可能に変更出来ませんでした。\n再生機能のみ有効にします。");
       return 1;
@@ -52,7 +54,8 @@ int ProbeFileWritable(const std::string& path, platform::Shell& shell, base::c_r
       if (shell.exists(side) && shell.isReadOnly(side)) shell.setReadOnly(side, false);
   };
   if (shell.isReadOnly(path)) {
-    if (!AskYesNo(reporter, "選択したWaveファイルは読取専用です。\n書込み可能に変更しますか？")) return 1;
+    if (!AskYesNo(reporter, "選択したWaveファイルは読取専用です。\n書込み可能に変更しますか？"))
+      return 1;
     if (!shell.setReadOnly(path, false) || !OpensForWriting(path)) {
       Tell(reporter, "書込み可能に変更出来ませんでした。\n編集機能を無効にします。");
       return 1;

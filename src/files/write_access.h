@@ -23,7 +23,8 @@ namespace files {
 // BookFolder::ProbeWrite unless one is given (tests stand in for a folder that
 // refuses even the superuser). A folder on a read-only medium is never offered to be
 // made writable.
-int ProbeFolderWritable(const std::string& folder, platform::Shell& shell, base::c_reporter& reporter,
+int ProbeFolderWritable(const std::string& folder, platform::Shell& shell,
+                        base::c_reporter& reporter,
                         const std::function<BookFolder::Probe()>& probe = {});
 
 // 0 when the WAV at path can be edited, 1 when its editing is locked. A WAV that may

@@ -14,7 +14,7 @@ namespace phrase {
 namespace {
 constexpr const char* kClass = "c_phrase_manage";
 constexpr size_t kRecordingEntries = 16384;
-}
+}  // namespace
 
 c_phrase_manage::c_phrase_manage(const base::RunState& run, base::OpenWaveView& wave,
                                  base::c_reporter& reporter, platform::Progress& progress)
@@ -155,10 +155,9 @@ ResultCode c_phrase_manage::Get_PhraseNo(uint32_t x, uint16_t& phraseNo, int32_t
   }
   if (run_.m_State == base::kStateSilentLead) phraseNo = 0;
   const int32_t mode = run_.m_Mode;
-  const bool fromInJustBegun =
-      base::IsPreRollRecordMode(mode) &&
-      run_.m_State == base::kStateCapture && run_.m_InPos >= 0 &&
-      uint32_t(run_.m_InPos) == run_.m_CurPos;
+  const bool fromInJustBegun = base::IsPreRollRecordMode(mode) &&
+                               run_.m_State == base::kStateCapture && run_.m_InPos >= 0 &&
+                               uint32_t(run_.m_InPos) == run_.m_CurPos;
   if (!fromInJustBegun && AnyIn(m_.mark_point, lo, hi, false)) carriesMark = 1;
   return base::kRcOk;
 }

@@ -53,8 +53,9 @@ ResultCode c_phrase_manage::Read_MarkFile(const std::string& markPath, DamagedMa
   if (reader.PhraseSection()) m_.need_analysis = 0;
   // Marks are kept ascending, whatever order the file stored them in.
   std::sort(m_.mark_point.begin() + std::ptrdiff_t(marksBefore), m_.mark_point.end());
-  m_.mark_point.erase(std::unique(m_.mark_point.begin() + std::ptrdiff_t(marksBefore), m_.mark_point.end()),
-                      m_.mark_point.end());
+  m_.mark_point.erase(
+      std::unique(m_.mark_point.begin() + std::ptrdiff_t(marksBefore), m_.mark_point.end()),
+      m_.mark_point.end());
   if (const int error = reader.DataError()) {
     const std::string text = "Markファイルデータエラー" + std::to_string(error);
     // The tool that only reads the file leaves it as it is and writes nothing.

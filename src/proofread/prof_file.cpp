@@ -18,18 +18,29 @@ bool ValidUtf8(std::string_view s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = 0;
     uint32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + n >= s.size()) return false;
     for (size_t k = 1; k <= n; ++k) {
       const unsigned char d = static_cast<unsigned char>(s[i + k]);
       if ((d & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (d & 0x3F);
     }
-    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
       return false;
     i += n + 1;
   }
@@ -39,9 +50,11 @@ bool ValidUtf8(std::string_view s) {
 bool ParseTime(std::string_view text, double& time) {
   if (text.empty() || text.front() == '-' || text.front() == '+') return false;
   double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
   // No place in a WAV file lies past 2^32 bytes (about 97 400 s).
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v > 100000.0) return false;
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v > 100000.0)
+    return false;
   time = v;
   return true;
 }
@@ -51,7 +64,8 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
   size_t from = 0;
   for (;;) {
     const size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+    fields.push_back(
+        line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
     if (tab == std::string_view::npos) return fields;
     from = tab + 1;
   }
@@ -64,11 +78,21 @@ std::string ProfFile::Escape(std::string_view field) {
   out.reserve(field.size());
   for (char c : field) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -85,11 +109,20 @@ bool ProfFile::Unescape(std::string_view field, std::string& out) {
     }
     if (++i == field.size()) return false;
     switch (field[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: return false;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -125,7 +158,8 @@ ProfParse ProfFile::Parse(std::string_view bytes) {
   size_t from = 0;
   while (from < bytes.size()) {
     size_t lf = bytes.find('\n', from);
-    std::string_view line = bytes.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from);
+    std::string_view line =
+        bytes.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from);
     from = lf == std::string_view::npos ? bytes.size() : lf + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -138,9 +172,9 @@ ProfParse ProfFile::Parse(std::string_view bytes) {
     if (line.empty()) continue;  // a blank line holds nothing
     const std::vector<std::string_view> f = SplitTabs(line);
     ProofEntry e;
-    const bool ok = f.size() == 5 && ValidUtf8(line) && ParseTime(f[0], e.time) && Unescape(f[1], e.kind) &&
-                    (f[2] == kOpen || f[2] == kFixed) && (f[3].empty() || f[3] == kRangeFlag) &&
-                    Unescape(f[4], e.note);
+    const bool ok = f.size() == 5 && ValidUtf8(line) && ParseTime(f[0], e.time) &&
+                    Unescape(f[1], e.kind) && (f[2] == kOpen || f[2] == kFixed) &&
+                    (f[3].empty() || f[3] == kRangeFlag) && Unescape(f[4], e.note);
     if (!ok) {
       result.badLines.push_back(number);
       continue;

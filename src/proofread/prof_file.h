@@ -24,8 +24,8 @@
 namespace proofread {
 
 struct ProofEntry {
-  double time = 0;            // seconds into the audio data
-  std::string kind;           // 読み誤り, ノイズ, ...
+  double time = 0;   // seconds into the audio data
+  std::string kind;  // 読み誤り, ノイズ, ...
   std::string note;
   bool fixed = false;         // 修正済 (else 未修正)
   bool rangeChanged = false;  // 範囲変更

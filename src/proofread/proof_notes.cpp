@@ -145,7 +145,8 @@ int ProofNotes::Find(double time, double tolerance) const {
 
 int ProofNotes::ApplyRangeChange(double start, double end, double shift, bool* saved) {
   if (saved) *saved = true;
-  if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(shift) || end < start) return 0;
+  if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(shift) || end < start)
+    return 0;
   int flagged = 0;
   bool changed = false;
   for (ProofEntry& e : m_Entries) {

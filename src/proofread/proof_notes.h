@@ -18,8 +18,8 @@ namespace proofread {
 class ProofNotes {
  public:
   struct LoadResult {
-    bool ok = true;          // false: the file could not be read at all (entries empty)
-    std::string damagedAs;   // where a damaged file was kept ("" when it was whole)
+    bool ok = true;         // false: the file could not be read at all (entries empty)
+    std::string damagedAs;  // where a damaged file was kept ("" when it was whole)
     std::vector<int> badLines;
   };
 

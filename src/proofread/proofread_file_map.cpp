@@ -37,7 +37,8 @@ std::string CProofreadFileMap::FormatSeconds(double seconds) {
   if (!std::isfinite(seconds)) seconds = 0;
   char buffer[64];
   // Locale-free: a desktop's decimal comma never reaches the block.
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
   if (ec != std::errc()) return "0.000000";
   return std::string(buffer, end);
 }
@@ -93,15 +94,18 @@ bool CProofreadFileMap::SendPath(TimeMessageTarget* window, const std::string& p
   return Send(window, path, 2, 0);
 }
 
-bool CProofreadFileMap::SendPathTime(TimeMessageTarget* window, const std::string& path, double seconds) {
+bool CProofreadFileMap::SendPathTime(TimeMessageTarget* window, const std::string& path,
+                                     double seconds) {
   return Send(window, FormatPathTime(path, seconds), 2, 1);
 }
 
-bool CProofreadFileMap::SendRangeChange(TimeMessageTarget* window, double start, double end, double shift) {
+bool CProofreadFileMap::SendRangeChange(TimeMessageTarget* window, double start, double end,
+                                        double shift) {
   return Send(window, FormatRangeChange(start, end, shift), 3, 0);
 }
 
-bool CProofreadFileMap::SendJump(TimeMessageTarget* frame, const std::string& path, double seconds) {
+bool CProofreadFileMap::SendJump(TimeMessageTarget* frame, const std::string& path,
+                                 double seconds) {
   return Send(frame, FormatPathTime(path, seconds), 0, 0);
 }
 

@@ -81,7 +81,6 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
   std::ofstream(path, std::ios::binary) << s;
 }
 
-
 // One desk over a book folder: services, engine, frame and key filter.
 struct Desk {
   Desk(const std::string& root, const std::string& folder)
@@ -191,17 +190,22 @@ class AccessibilityTest : public QObject {
     root_ = dir_->path().toStdString();
     book_ = root_ + "/book";
     std::filesystem::create_directories(book_);
-    WriteWav(book_ + "/a.wav",
-             Phrases({4, 20, 5, 20, 6, 20, 6, 19}, {6000, 9000, 12000, 15000}));
+    WriteWav(book_ + "/a.wav", Phrases({4, 20, 5, 20, 6, 20, 6, 19}, {6000, 9000, 12000, 15000}));
   }
   void cleanup() { dir_.reset(); }
 
   void everyControlIsNamedAndDescribed() {
     Desk desk(root_, book_);
-    struct Case { int id; const char* name; const char* description; };
+    struct Case {
+      int id;
+      const char* name;
+      const char* description;
+    };
     const Case cases[] = {
-        {id::kPlay, "PLAY", "再生 (D)"}, {id::kRec, "REC", "録音 (F)"},
-        {id::kStop, "STOP", "停止 (H)"}, {id::kIn, "IN", "現在のフレーズをINにする・INを解除する (Q)"},
+        {id::kPlay, "PLAY", "再生 (D)"},
+        {id::kRec, "REC", "録音 (F)"},
+        {id::kStop, "STOP", "停止 (H)"},
+        {id::kIn, "IN", "現在のフレーズをINにする・INを解除する (Q)"},
         {id::kDisplaySwitch, "表示切替", "標準表示と縮小表示の切替 (F5)"},
         {id::kOpen, "決定(E)", "選択したファイルを開く (Enter, Alt+E)"},
         {id::kNowTime, "現在時間", "現在の位置 時:分:秒。クリックで校正メモ (F7)"},
@@ -212,12 +216,14 @@ class AccessibilityTest : public QObject {
       QCOMPARE(Described(desk.c(c.id)), QString::fromUtf8(c.description));
     }
     // Every control a narrator works or reads says what it does.
-    for (int i : {id::kRev, id::kFwd, id::kPause, id::kHead, id::kTail, id::kUndo, id::kOut,
-                  id::kBack, id::kNext, id::kMark, id::kNew, id::kDelete, id::kSplit, id::kJoin,
-                  id::kSelect, id::kFileList, id::kPlayVolume, id::kMicVolume, id::kFolder,
-                  id::kFileName, id::kTotalTime, id::kNowNo, id::kInNo, id::kOutNo, id::kMicText,
-                  id::kPlayText, id::kSpeedText, id::kSectionText, id::kMarkSearchText,
-                  id::kInputMeter, id::kOutputMeter, id::kWaveform, id::kWaveScroll}) {
+    for (int i :
+         {id::kRev,         id::kFwd,        id::kPause,       id::kHead,           id::kTail,
+          id::kUndo,        id::kOut,        id::kBack,        id::kNext,           id::kMark,
+          id::kNew,         id::kDelete,     id::kSplit,       id::kJoin,           id::kSelect,
+          id::kFileList,    id::kPlayVolume, id::kMicVolume,   id::kFolder,         id::kFileName,
+          id::kTotalTime,   id::kNowNo,      id::kInNo,        id::kOutNo,          id::kMicText,
+          id::kPlayText,    id::kSpeedText,  id::kSectionText, id::kMarkSearchText, id::kInputMeter,
+          id::kOutputMeter, id::kWaveform,   id::kWaveScroll}) {
       QVERIFY2(!Named(desk.c(i)).isEmpty(), qPrintable(QString::number(i)));
       QVERIFY2(!Described(desk.c(i)).isEmpty(), qPrintable(QString::number(i)));
     }
@@ -230,11 +236,12 @@ class AccessibilityTest : public QObject {
 
   void focusFollowsTheRows() {
     Desk desk(root_, book_);
-    const int rows[] = {id::kWaveform, id::kRev, id::kFwd, id::kPlay, id::kRec, id::kPause,
-                        id::kStop, id::kHead, id::kTail, id::kUndo, id::kIn, id::kOut, id::kBack,
-                        id::kNext, id::kMark, id::kDisplaySwitch, id::kFileList, id::kOpen,
-                        id::kNew, id::kDelete, id::kSplit, id::kJoin, id::kPlayVolume,
-                        id::kMicVolume, id::kFolder, id::kSelect};
+    const int rows[] = {
+        id::kWaveform, id::kRev,    id::kFwd,   id::kPlay,          id::kRec,        id::kPause,
+        id::kStop,     id::kHead,   id::kTail,  id::kUndo,          id::kIn,         id::kOut,
+        id::kBack,     id::kNext,   id::kMark,  id::kDisplaySwitch, id::kFileList,   id::kOpen,
+        id::kNew,      id::kDelete, id::kSplit, id::kJoin,          id::kPlayVolume, id::kMicVolume,
+        id::kFolder,   id::kSelect};
     // The chain from the waveform, keeping the controls of the rows (the view itself
     // and hidden ones sit between them).
     std::vector<int> chain;
@@ -256,12 +263,20 @@ class AccessibilityTest : public QObject {
     QVERIFY(a);
     QCOMPARE(Named(a), QString::fromUtf8("操作結果"));
     QCOMPARE(QAccessible::queryAccessibleInterface(a)->role(), QAccessible::StatusBar);
-    struct Step { int tenths; int key; const char* said; };
+    struct Step {
+      int tenths;
+      int key;
+      const char* said;
+    };
     const Step steps[] = {
-        {10, Qt::Key_Q, "IN 1"},          {10, Qt::Key_Q, "IN 解除"},
-        {60, Qt::Key_W, "OUT 3"},         {60, Qt::Key_W, "OUT 3 末尾まで"},
-        {60, Qt::Key_W, "OUT 解除"},      {30, Qt::Key_T, "MARK 2"},
-        {30, Qt::Key_T, "MARK 解除 2"},   {-1, Qt::Key_C, "先頭 0:00:00"},
+        {10, Qt::Key_Q, "IN 1"},
+        {10, Qt::Key_Q, "IN 解除"},
+        {60, Qt::Key_W, "OUT 3"},
+        {60, Qt::Key_W, "OUT 3 末尾まで"},
+        {60, Qt::Key_W, "OUT 解除"},
+        {30, Qt::Key_T, "MARK 2"},
+        {30, Qt::Key_T, "MARK 解除 2"},
+        {-1, Qt::Key_C, "先頭 0:00:00"},
         {-1, Qt::Key_V, "末尾 0:00:10"},
         // The same result twice is announced twice.
         {-1, Qt::Key_V, "末尾 0:00:10"},

@@ -118,8 +118,10 @@ struct Desk {
   bool on(int i) { return view().enabled(i); }
   // Opens the first file of the list as 決定 does.
   void open() { QVERIFY(view().OpenSelectedFile()); }
-  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false, QWidget* to = nullptr) {
-    QWidget* target = to ? to : (QApplication::focusWidget() ? QApplication::focusWidget() : &view());
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false,
+           QWidget* to = nullptr) {
+    QWidget* target =
+        to ? to : (QApplication::focusWidget() ? QApplication::focusWidget() : &view());
     QKeyEvent press(QEvent::KeyPress, k, m, QString(), repeat);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, k, m, QString(), repeat);
@@ -158,8 +160,8 @@ std::string DataOf(const std::string& path) {
 }
 
 // A WAV with a format block of its own: tag, channels, rate, bits.
-void WriteWavFormat(const std::string& path, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
-                    uint32_t dataBytes) {
+void WriteWavFormat(const std::string& path, uint16_t tag, uint16_t channels, uint32_t rate,
+                    uint16_t bits, uint32_t dataBytes) {
   std::string s = "RIFF";
   Put32(s, 36 + dataBytes);
   s += "WAVEfmt ";
@@ -199,10 +201,10 @@ QStringList Items(QWidget* w) {
 
 QString Text(QWidget* w) { return static_cast<QLabel*>(w)->text(); }
 
-const std::vector<int> kDeskButtons = {1004, 1005, 1006, 1007, 1008, 1009, 1020, 1010, 1011,
-                                       1012, 1013, 1014, 1015, 1016, 1017, 1113};
-const std::vector<int> kEditButtons = {id::kIn, id::kOut, id::kMark, id::kRec, id::kUndo, id::kBack,
-                                       id::kNext, id::kSplit};
+const std::vector<int> kDeskButtons = {1004, 1005, 1006, 1007, 1008, 1009, 1020, 1010,
+                                       1011, 1012, 1013, 1014, 1015, 1016, 1017, 1113};
+const std::vector<int> kEditButtons = {id::kIn,   id::kOut,  id::kMark, id::kRec,
+                                       id::kUndo, id::kBack, id::kNext, id::kSplit};
 
 }  // namespace
 
@@ -260,16 +262,15 @@ class BookFilesTest : public QObject {
       uint16_t bits;
       bool plays;  // the playback device takes the format
     } cases[] = {
-        {"cd.wav", 1, 2, 44100, 16, true},
-        {"eight.wav", 1, 1, 22050, 8, true},
-        {"deep.wav", 1, 1, 48000, 24, true},
-        {"float.wav", 3, 1, 44100, 32, true},
+        {"cd.wav", 1, 2, 44100, 16, true},    {"eight.wav", 1, 1, 22050, 8, true},
+        {"deep.wav", 1, 1, 48000, 24, true},  {"float.wav", 3, 1, 44100, 32, true},
         {"adpcm.wav", 2, 1, 22050, 8, false},
     };
     for (const Case& c : cases) {
       fs::remove_all(book_);
       fs::create_directories(book_);
-      WriteWavFormat(at(c.name), c.tag, c.channels, c.rate, c.bits, c.rate * c.channels * c.bits / 8 * 2);
+      WriteWavFormat(at(c.name), c.tag, c.channels, c.rate, c.bits,
+                     c.rate * c.channels * c.bits / 8 * 2);
       Desk d(root_, book_);
       d.prompter.expect("フォーマット形式が違うため、再生機能のみ有効にします。", Answer::Ok);
       if (!c.plays) d.prompter.expect("", Answer::Ok);  // the player says why
@@ -277,7 +278,8 @@ class BookFilesTest : public QObject {
       // A file the device cannot play is not opened; the desk goes on.
       QVERIFY(d.frame->isVisible());
       QCOMPARE(d.view().fileOpen(), c.plays);
-      for (int i : kEditButtons) QVERIFY2(!d.on(i), qPrintable(QString("%1 %2").arg(c.name).arg(i)));
+      for (int i : kEditButtons)
+        QVERIFY2(!d.on(i), qPrintable(QString("%1 %2").arg(c.name).arg(i)));
       QCOMPARE(d.on(id::kPlay), c.plays);
       if (c.plays) {
         QCOMPARE(d.engine.manager.OpenMode(), 0);
@@ -308,13 +310,16 @@ class BookFilesTest : public QObject {
       const bool editable = answer == Answer::Yes;
       QCOMPARE(d.on(id::kRec), editable);
       QCOMPARE(d.engine.manager.OpenMode(), editable ? 1 : 0);
-      QCOMPARE((fs::status(at("Ch1.wav")).permissions() & fs::perms::owner_write) != fs::perms::none, editable);
+      QCOMPARE(
+          (fs::status(at("Ch1.wav")).permissions() & fs::perms::owner_write) != fs::perms::none,
+          editable);
       NoUnexpected(d);
     }
   }
 
   void readOnlyFolderIsPlaybackOnly() {
-    if (::geteuid() == 0) QSKIP("the superuser writes into read-only folders (the engine tests cover it)");
+    if (::geteuid() == 0)
+      QSKIP("the superuser writes into read-only folders (the engine tests cover it)");
     WriteWav(at("Ch1.wav"), Phrases({5, 10, 5}));
     for (Answer answer : {Answer::No, Answer::Yes}) {
       fs::permissions(book_, fs::perms::owner_write, fs::perm_options::remove);
@@ -357,7 +362,8 @@ class BookFilesTest : public QObject {
       dialog.edit(files::NewFileDialog::kName)->setText("Take01.WAV");
       dialog.OnOK();
       QVERIFY(dialog.isVisible());
-      d.prompter.expect("ファイル名に使用出来ない文字 \\/:*?\"<>| が入力されています。", Answer::Ok);
+      d.prompter.expect("ファイル名に使用出来ない文字 \\/:*?\"<>| が入力されています。",
+                        Answer::Ok);
       dialog.edit(files::NewFileDialog::kName)->setText("a/b");
       dialog.OnOK();
       dialog.edit(files::NewFileDialog::kName)->setText(proposed);
@@ -405,7 +411,8 @@ class BookFilesTest : public QObject {
       QVERIFY(!dialog.isVisible());
     });
     d.view().OnCommand(id::kSplit);
-    QCOMPARE(Items(d.c(id::kFileList)), (QStringList{"Take01.wav", "Take01_1.wav", "Take01_2.wav"}));
+    QCOMPARE(Items(d.c(id::kFileList)),
+             (QStringList{"Take01.wav", "Take01_1.wav", "Take01_2.wav"}));
     const std::string data = before.substr(44);
     QCOMPARE(DataOf(at("Take01_1.wav")), data.substr(0, start3));
     QCOMPARE(DataOf(at("Take01_2.wav")), data.substr(start3));

@@ -24,10 +24,10 @@
 #include "correction/ui/correction_status_box.h"
 #include "platform/posix/memory_registry.h"
 
+using app::StatusPanel;
 using calib_test::Desk;
 using calib_test::kBufferSamples;
 using calib_test::PassesUntouched;
-using app::StatusPanel;
 namespace id = app::id;
 
 namespace {
@@ -218,9 +218,10 @@ class CalibrationTest : public QObject {
     desk.key(Qt::Key_H);
     QCOMPARE(v.m_CaptureMode, 17);
     QCOMPARE(v.m_CalibCount, 601);
-    desk.prompter.expect("テスト録音に失敗したため、音声補正機能を有効にする事ができませんでした。\n"
-                         "音声補正機能を有効にするには、再度テスト録音を実行して下さい。",
-                         platform::Answer::Ok);
+    desk.prompter.expect(
+        "テスト録音に失敗したため、音声補正機能を有効にする事ができませんでした。\n"
+        "音声補正機能を有効にするには、再度テスト録音を実行して下さい。",
+        platform::Answer::Ok);
     desk.deliver(1);
     QCOMPARE(desk.prompter.pending(), size_t(0));
     QCOMPARE(desk.prompter.prompts().back().icon, platform::Icon::Stop);

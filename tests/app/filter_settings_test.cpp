@@ -57,18 +57,30 @@ class FilterSettingsTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");  // "#n": a number of another type
     QTest::addColumn<double>("expected");
-    QTest::newRow("target -25: default") << "Target" << "-25" << -6.0;
-    QTest::newRow("target -20") << "Target" << "-20" << -20.0;
-    QTest::newRow("target 1: default") << "Target" << "1" << -6.0;
-    QTest::newRow("noise gate abc: 0") << "NoiseGate" << "abc" << 0.0;
-    QTest::newRow("noise gate 101: default") << "NoiseGate" << "101" << 50.0;
-    QTest::newRow("dynamics 200") << "Dynamics" << "200" << 200.0;
-    QTest::newRow("dynamics of 4 characters: default") << "Dynamics" << "0150" << 100.0;
-    QTest::newRow("limiter ' 7x': 7") << "Limiter" << " 7x" << 7.0;
-    QTest::newRow("limiter empty: 0") << "Limiter" << "" << 0.0;
-    QTest::newRow("no voice 10: default") << "NoVoice" << "10" << 0.0;
-    QTest::newRow("no voice 9") << "NoVoice" << "9" << 9.0;
-    QTest::newRow("no voice as a number: default") << "NoVoice" << "#5" << 0.0;
+    QTest::newRow("target -25: default") << "Target"
+                                         << "-25" << -6.0;
+    QTest::newRow("target -20") << "Target"
+                                << "-20" << -20.0;
+    QTest::newRow("target 1: default") << "Target"
+                                       << "1" << -6.0;
+    QTest::newRow("noise gate abc: 0") << "NoiseGate"
+                                       << "abc" << 0.0;
+    QTest::newRow("noise gate 101: default") << "NoiseGate"
+                                             << "101" << 50.0;
+    QTest::newRow("dynamics 200") << "Dynamics"
+                                  << "200" << 200.0;
+    QTest::newRow("dynamics of 4 characters: default") << "Dynamics"
+                                                       << "0150" << 100.0;
+    QTest::newRow("limiter ' 7x': 7") << "Limiter"
+                                      << " 7x" << 7.0;
+    QTest::newRow("limiter empty: 0") << "Limiter"
+                                      << "" << 0.0;
+    QTest::newRow("no voice 10: default") << "NoVoice"
+                                          << "10" << 0.0;
+    QTest::newRow("no voice 9") << "NoVoice"
+                                << "9" << 9.0;
+    QTest::newRow("no voice as a number: default") << "NoVoice"
+                                                   << "#5" << 0.0;
   }
   void loadsEachValueWithItsRange() {
     QFETCH(QString, name);
@@ -157,20 +169,31 @@ class FilterSettingsTest : public QObject {
       return QString::fromUtf8("%1 から %2 までの%3を入力してください。")
           .arg(lo, hi, QString::fromUtf8(isInteger ? "整数" : "数値"));
     };
-    QTest::newRow("target below") << int(CFilterSettingsDlg::kTargetEdit) << "-21" << range("-20", "0", true);
-    QTest::newRow("target above") << int(CFilterSettingsDlg::kTargetEdit) << "1" << range("-20", "0", true);
+    QTest::newRow("target below") << int(CFilterSettingsDlg::kTargetEdit) << "-21"
+                                  << range("-20", "0", true);
+    QTest::newRow("target above") << int(CFilterSettingsDlg::kTargetEdit) << "1"
+                                  << range("-20", "0", true);
     QTest::newRow("target not a number") << int(CFilterSettingsDlg::kTargetEdit) << "x" << integer;
-    QTest::newRow("noise gate below") << int(CFilterSettingsDlg::kNoiseGateEdit) << "-1" << range("0", "100", true);
-    QTest::newRow("noise gate above") << int(CFilterSettingsDlg::kNoiseGateEdit) << "101" << range("0", "100", true);
+    QTest::newRow("noise gate below")
+        << int(CFilterSettingsDlg::kNoiseGateEdit) << "-1" << range("0", "100", true);
+    QTest::newRow("noise gate above")
+        << int(CFilterSettingsDlg::kNoiseGateEdit) << "101" << range("0", "100", true);
     QTest::newRow("noise gate real") << int(CFilterSettingsDlg::kNoiseGateEdit) << "5.5" << integer;
-    QTest::newRow("dynamics below") << int(CFilterSettingsDlg::kDynamicsEdit) << "-1" << range("0", "200", true);
-    QTest::newRow("dynamics above") << int(CFilterSettingsDlg::kDynamicsEdit) << "201" << range("0", "200", true);
+    QTest::newRow("dynamics below")
+        << int(CFilterSettingsDlg::kDynamicsEdit) << "-1" << range("0", "200", true);
+    QTest::newRow("dynamics above")
+        << int(CFilterSettingsDlg::kDynamicsEdit) << "201" << range("0", "200", true);
     QTest::newRow("dynamics empty") << int(CFilterSettingsDlg::kDynamicsEdit) << "" << integer;
-    QTest::newRow("limiter below") << int(CFilterSettingsDlg::kLimiterEdit) << "-1" << range("0", "100", true);
-    QTest::newRow("limiter above") << int(CFilterSettingsDlg::kLimiterEdit) << "101" << range("0", "100", true);
-    QTest::newRow("limiter not a number") << int(CFilterSettingsDlg::kLimiterEdit) << "1e" << integer;
-    QTest::newRow("lead-in below") << int(CFilterSettingsDlg::kLeadInEdit) << "-0.1" << range("0", "0.9", false);
-    QTest::newRow("lead-in above") << int(CFilterSettingsDlg::kLeadInEdit) << "1" << range("0", "0.9", false);
+    QTest::newRow("limiter below")
+        << int(CFilterSettingsDlg::kLimiterEdit) << "-1" << range("0", "100", true);
+    QTest::newRow("limiter above")
+        << int(CFilterSettingsDlg::kLimiterEdit) << "101" << range("0", "100", true);
+    QTest::newRow("limiter not a number")
+        << int(CFilterSettingsDlg::kLimiterEdit) << "1e" << integer;
+    QTest::newRow("lead-in below")
+        << int(CFilterSettingsDlg::kLeadInEdit) << "-0.1" << range("0", "0.9", false);
+    QTest::newRow("lead-in above")
+        << int(CFilterSettingsDlg::kLeadInEdit) << "1" << range("0", "0.9", false);
     QTest::newRow("lead-in not a number") << int(CFilterSettingsDlg::kLeadInEdit) << "0,3" << real;
   }
   void dialogRefusesBadFields() {
@@ -222,11 +245,16 @@ class FilterSettingsTest : public QObject {
     QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
-    QTest::newRow("Enter in a field") << int(CFilterSettingsDlg::kLimiterEdit) << int(Qt::Key_Return) << int(QDialog::Accepted);
-    QTest::newRow("keypad Enter on OK") << int(CFilterSettingsDlg::kOk) << int(Qt::Key_Enter) << int(QDialog::Accepted);
-    QTest::newRow("Enter on Cancel") << int(CFilterSettingsDlg::kCancel) << int(Qt::Key_Return) << int(QDialog::Rejected);
-    QTest::newRow("Escape in a field") << int(CFilterSettingsDlg::kTargetEdit) << int(Qt::Key_Escape) << int(QDialog::Rejected);
-    QTest::newRow("Escape on OK") << int(CFilterSettingsDlg::kOk) << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    QTest::newRow("Enter in a field")
+        << int(CFilterSettingsDlg::kLimiterEdit) << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("keypad Enter on OK")
+        << int(CFilterSettingsDlg::kOk) << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    QTest::newRow("Enter on Cancel")
+        << int(CFilterSettingsDlg::kCancel) << int(Qt::Key_Return) << int(QDialog::Rejected);
+    QTest::newRow("Escape in a field")
+        << int(CFilterSettingsDlg::kTargetEdit) << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    QTest::newRow("Escape on OK") << int(CFilterSettingsDlg::kOk) << int(Qt::Key_Escape)
+                                  << int(QDialog::Rejected);
   }
   void dialogEnterAndEscape() {
     QFETCH(int, focus);

@@ -90,7 +90,9 @@ class HelpTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY2(QFileInfo::exists(BuildCollection()), qPrintable(BuildCollection())); }
+  void initTestCase() {
+    QVERIFY2(QFileInfo::exists(BuildCollection()), qPrintable(BuildCollection()));
+  }
 
   void commands_data() {
     QTest::addColumn<int>("context");
@@ -104,19 +106,19 @@ class HelpTest : public QObject {
                                << int(app::HelpWindow::kContentsTab) << "phrases.html#in";
     QTest::newRow("file list") << 1021 << app::HELP_CONTEXT << Shown::kTopic
                                << int(app::HelpWindow::kContentsTab) << "files.html#list";
-    QTest::newRow("filter dialog target") << 5000 << app::HELP_CONTEXT << Shown::kTopic
-                                          << int(app::HelpWindow::kContentsTab)
-                                          << "dialogs.html#filter";
+    QTest::newRow("filter dialog target")
+        << 5000 << app::HELP_CONTEXT << Shown::kTopic << int(app::HelpWindow::kContentsTab)
+        << "dialogs.html#filter";
     QTest::newRow("the desk") << 101 << app::HELP_CONTEXT << Shown::kTopic
                               << int(app::HelpWindow::kContentsTab) << "index.html";
     QTest::newRow("no topic: the contents") << 1060 << app::HELP_CONTEXT << Shown::kContents
                                             << int(app::HelpWindow::kContentsTab) << "";
     QTest::newRow("contents") << 0 << app::HELP_CONTENTS << Shown::kContents
                               << int(app::HelpWindow::kContentsTab) << "";
-    QTest::newRow("help on help: search") << 0 << app::HELP_HELPONHELP << Shown::kSearch
-                                          << int(app::HelpWindow::kSearchTab) << "";
-    QTest::newRow("finder: index") << 0 << app::HELP_FINDER << Shown::kIndex
-                                   << int(app::HelpWindow::kIndexTab) << "";
+    QTest::newRow("help on help: search")
+        << 0 << app::HELP_HELPONHELP << Shown::kSearch << int(app::HelpWindow::kSearchTab) << "";
+    QTest::newRow("finder: index")
+        << 0 << app::HELP_FINDER << Shown::kIndex << int(app::HelpWindow::kIndexTab) << "";
   }
   void commands() {
     QFETCH(int, context);
@@ -128,8 +130,10 @@ class HelpTest : public QObject {
     QCOMPARE(help.Help(context, command), shown);
     QVERIFY(help.window() && help.window()->isVisible());
     QCOMPARE(int(help.window()->currentTab()), tab);
-    if (page.isEmpty()) QCOMPARE(help.window()->currentUrl(), help.window()->homeUrl());
-    else QCOMPARE(Page(help.window()->currentUrl()), page);
+    if (page.isEmpty())
+      QCOMPARE(help.window()->currentUrl(), help.window()->homeUrl());
+    else
+      QCOMPARE(Page(help.window()->currentUrl()), page);
     QVERIFY(!help.window()->currentPageText().trimmed().isEmpty());
     QVERIFY(!help.window()->parentWidget());  // a window of its own
   }
@@ -205,8 +209,8 @@ class HelpTest : public QObject {
     std::ofstream(damaged.toStdString()) << "not a help collection";
     for (const QString& path : {dir.filePath("missing.qhc"), damaged, dir.path()}) {
       HelpCenter help(path);
-      for (int command : {app::HELP_CONTEXT, app::HELP_CONTENTS, app::HELP_HELPONHELP,
-                          app::HELP_FINDER})
+      for (int command :
+           {app::HELP_CONTEXT, app::HELP_CONTENTS, app::HELP_HELPONHELP, app::HELP_FINDER})
         QCOMPARE(help.Help(1011, command), Shown::kNothing);
       QLabel label;
       label.setObjectName("c1011");
@@ -218,15 +222,14 @@ class HelpTest : public QObject {
 
   void search_data() {
     QTest::addColumn<QString>("query");
-    QTest::addColumn<QStringList>("pages");  // some of the pages found
+    QTest::addColumn<QStringList>("pages");   // some of the pages found
     QTest::addColumn<QStringList>("absent");  // pages that must not be found
     QTest::newRow("word inside Japanese text")
         << "プリロール" << QStringList{"transport.html", "retake.html"}
         << QStringList{"files.html"};
-    QTest::newRow("two words, both needed") << "挿入 UNDO" << QStringList{"insert.html"}
-                                            << QStringList{"files.html", "keys.html"};
-    QTest::newRow("letters in any case") << "rec" << QStringList{"transport.html"}
-                                         << QStringList{};
+    QTest::newRow("two words, both needed")
+        << "挿入 UNDO" << QStringList{"insert.html"} << QStringList{"files.html", "keys.html"};
+    QTest::newRow("letters in any case") << "rec" << QStringList{"transport.html"} << QStringList{};
     QTest::newRow("nothing found") << "存在しない語句" << QStringList{} << QStringList{};
     QTest::newRow("empty query") << "　 " << QStringList{} << QStringList{};
   }

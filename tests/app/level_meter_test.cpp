@@ -92,9 +92,9 @@ class LevelMeterTest : public QObject {
     struct Case {
       int db, segment;
     };
-    const Case cases[] = {{-96, 0}, {-50, 0}, {-49, 1}, {-45, 1}, {-44, 2}, {-40, 2}, {-39, 3},
-                          {-35, 3}, {-34, 4}, {-30, 4}, {-29, 5}, {-12, 22}, {-1, 33}, {0, 34},
-                          {1, 35},  {3, 35}};
+    const Case cases[] = {{-96, 0}, {-50, 0}, {-49, 1}, {-45, 1}, {-44, 2}, {-40, 2},
+                          {-39, 3}, {-35, 3}, {-34, 4}, {-30, 4}, {-29, 5}, {-12, 22},
+                          {-1, 33}, {0, 34},  {1, 35},  {3, 35}};
     for (const Case& c : cases) {
       QCOMPARE(LevelMeter::SegmentForDb(c.db), c.segment);
       // A fresh meter lights segments 0 up to that one.
@@ -211,7 +211,7 @@ class LevelMeterTest : public QObject {
       bool taken;
       int start, end;
     };
-    const Case cases[] = {{-33, false, -1, -1}, {1, false, -1, -1}, {0, true, 32, 36},
+    const Case cases[] = {{-33, false, -1, -1}, {1, false, -1, -1},  {0, true, 32, 36},
                           {-32, true, 4, 6},    {-12, true, 20, 25}, {-2, true, 30, 35},
                           {-30, true, 4, 7}};
     for (const Case& c : cases) {
@@ -314,7 +314,8 @@ class LevelMeterTest : public QObject {
     QVERIFY(!CVolumeDialog::FactorOf(13, f));
     QVERIFY(!CVolumeDialog::FactorOf(-1, f));
     QCOMPARE(dialog.selectedRow(), 6);  // ×1.0 at opening
-    QCOMPARE(static_cast<QLabel*>(dialog.control(1128))->text(), QString::fromUtf8("選択範囲 1.5秒"));
+    QCOMPARE(static_cast<QLabel*>(dialog.control(1128))->text(),
+             QString::fromUtf8("選択範囲 1.5秒"));
     QCOMPARE(static_cast<QLabel*>(dialog.control(1129))->text(),
              QString::fromUtf8("増幅率を選択して、OKボタンを押してください。"));
     QCOMPARE(dialog.okButton()->text(), QString::fromUtf8("OK(&O)"));
@@ -326,7 +327,7 @@ class LevelMeterTest : public QObject {
     Ui ui(dir.path().toStdString());
     struct Case {
       const char* name;
-      int row;          // the row selected before the key (-1: none)
+      int row;           // the row selected before the key (-1: none)
       bool cancelFocus;  // Cancel holds the focus
       int key;
       int result;

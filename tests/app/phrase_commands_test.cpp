@@ -91,7 +91,8 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
 std::vector<uint8_t> DataOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return all.size() < 44 ? std::vector<uint8_t>{} : std::vector<uint8_t>(all.begin() + 44, all.end());
+  return all.size() < 44 ? std::vector<uint8_t>{}
+                         : std::vector<uint8_t>(all.begin() + 44, all.end());
 }
 
 QString Text(QWidget* w) { return static_cast<QLabel*>(w)->text(); }
@@ -229,9 +230,14 @@ class PhraseCommandsTest : public QObject {
     QCOMPARE(Text(inNo), QString("1"));
     QCOMPARE(QApplication::focusWidget(), desk.c(id::kIn));
     desk.at(60);
-    struct Step { uint16_t out; int toEnd; const char* shown; bool red; };
-    const Step steps[] = {{3, 0, "3", false}, {3, 1, "3", true}, {kNone, 0, "-", false},
-                          {3, 0, "3", false}};
+    struct Step {
+      uint16_t out;
+      int toEnd;
+      const char* shown;
+      bool red;
+    };
+    const Step steps[] = {
+        {3, 0, "3", false}, {3, 1, "3", true}, {kNone, 0, "-", false}, {3, 0, "3", false}};
     for (const Step& s : steps) {
       desk.key(Qt::Key_W);
       QCOMPARE(v.m_OutPhraseNo, s.out);
@@ -292,7 +298,10 @@ class PhraseCommandsTest : public QObject {
     Desk desk(root_, book_);
     desk.open(1);  // empty.wav
     QCOMPARE(desk.view().m_NowPhraseNo, kNone);
-    struct Case { int key; const char* text; } cases[] = {
+    struct Case {
+      int key;
+      const char* text;
+    } cases[] = {
         {Qt::Key_Q, "音声データが無いため、INフレーズは設定出来ません。"},
         {Qt::Key_W, "音声データが無いため、OUTフレーズは設定出来ません。"},
         {Qt::Key_M, "音声データが無いため、MARKは設定出来ません。"},
@@ -313,8 +322,10 @@ class PhraseCommandsTest : public QObject {
     desk.open();
     CNarra_BoothView& v = desk.view();
     desk.at(60);  // phrase 3
-    struct Case { int key; uint16_t phrase; } cases[] = {
-        {Qt::Key_R, 4}, {Qt::Key_E, 3}, {Qt::Key_E, 2}, {Qt::Key_E, 1}};
+    struct Case {
+      int key;
+      uint16_t phrase;
+    } cases[] = {{Qt::Key_R, 4}, {Qt::Key_E, 3}, {Qt::Key_E, 2}, {Qt::Key_E, 1}};
     for (const Case& k : cases) {
       desk.audio.clearPlayed();
       desk.key(k.key);
@@ -402,12 +413,17 @@ class PhraseCommandsTest : public QObject {
     QCOMPARE(Text(desk.c(id::kMarkSearchText)), QString());
 
     // Shift+E and the menu's previous / next MARK search once and leave it off.
-    struct Case { bool key; int command; uint16_t from, to; } cases[] = {
-        {true, 0, 3, 1}, {false, 32799, 1, 3}, {false, 32800, 3, 1}};
+    struct Case {
+      bool key;
+      int command;
+      uint16_t from, to;
+    } cases[] = {{true, 0, 3, 1}, {false, 32799, 1, 3}, {false, 32800, 3, 1}};
     for (const Case& k : cases) {
       desk.at(k.from == 3 ? 60 : 10);
-      if (k.key) desk.key(Qt::Key_E, Qt::ShiftModifier);
-      else desk.view().OnCommand(k.command);
+      if (k.key)
+        desk.key(Qt::Key_E, Qt::ShiftModifier);
+      else
+        desk.view().OnCommand(k.command);
       QCOMPARE(v.m_NowPhraseNo, k.to);
       QVERIFY(!static_cast<QCheckBox*>(desk.c(id::kMarkSearch))->isChecked());
       QCOMPARE(Text(desk.c(id::kMarkSearchText)), QString());
@@ -526,7 +542,8 @@ class PhraseCommandsTest : public QObject {
     QCOMPARE(DataOf(bookPath() + ".bak"), original_);
     // The mark file beside it holds the new table.
     std::ifstream mrk(book_ + "/a.mrk");
-    const std::string marks((std::istreambuf_iterator<char>(mrk)), std::istreambuf_iterator<char>());
+    const std::string marks((std::istreambuf_iterator<char>(mrk)),
+                            std::istreambuf_iterator<char>());
     QVERIFY2(marks.find("17640") != std::string::npos && marks.find("105840") == std::string::npos,
              marks.c_str());
   }
@@ -549,8 +566,7 @@ class PhraseCommandsTest : public QObject {
     kept.insert(kept.end(), original_.begin() + kTable[3], original_.end());
     QCOMPARE(DataOf(bookPath()), kept);
     const uint32_t removed = kTable[3] - kTable[1];
-    QCOMPARE(desk.info().phrase_point,
-             (std::vector<uint32_t>{0, 17640, kTable[4] - removed}));
+    QCOMPARE(desk.info().phrase_point, (std::vector<uint32_t>{0, 17640, kTable[4] - removed}));
     QCOMPARE(v.m_NowPoint, uint32_t(17640));
     QCOMPARE(v.m_NowPhraseNo, uint16_t(1));
     QCOMPARE(v.m_OutToEnd, 0);
@@ -660,7 +676,10 @@ class PhraseCommandsTest : public QObject {
     for (int c : all) QVERIFY2(!v.CommandEnabled(c), qPrintable(QString::number(c)));
     desk.open();
     desk.at(10);
-    struct Row { const char* state; bool on[7]; };
+    struct Row {
+      const char* state;
+      bool on[7];
+    };
     auto check = [&](const Row& r) {
       for (int i = 0; i < 7; ++i)
         QVERIFY2(v.CommandEnabled(all[i]) == r.on[i],

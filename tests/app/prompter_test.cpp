@@ -71,18 +71,17 @@ class PrompterTest : public QObject {
     QTest::newRow("result code: warning, OK")
         << Icon::Warning << Buttons::Ok << Answer::Ok << M::Warning << int(M::Ok) << M::Ok << M::Ok
         << Answer::Ok;
-    QTest::newRow("refusal: stop icon")
-        << Icon::Stop << Buttons::Ok << Answer::Ok << M::Critical << int(M::Ok) << M::Ok << M::Ok
-        << Answer::Ok;
+    QTest::newRow("refusal: stop icon") << Icon::Stop << Buttons::Ok << Answer::Ok << M::Critical
+                                        << int(M::Ok) << M::Ok << M::Ok << Answer::Ok;
     QTest::newRow("confirmation: No preselected, Yes pressed")
         << Icon::Question << Buttons::YesNo << Answer::No << M::Question << int(M::Yes | M::No)
         << M::No << M::Yes << Answer::Yes;
     QTest::newRow("confirmation answered No")
         << Icon::Question << Buttons::YesNo << Answer::No << M::Question << int(M::Yes | M::No)
         << M::No << M::No << Answer::No;
-    QTest::newRow("ok cancel")
-        << Icon::Information << Buttons::OkCancel << Answer::Cancel << M::Information
-        << int(M::Ok | M::Cancel) << M::Cancel << M::Cancel << Answer::Cancel;
+    QTest::newRow("ok cancel") << Icon::Information << Buttons::OkCancel << Answer::Cancel
+                               << M::Information << int(M::Ok | M::Cancel) << M::Cancel << M::Cancel
+                               << Answer::Cancel;
     QTest::newRow("yes no cancel, no icon")
         << Icon::None << Buttons::YesNoCancel << Answer::Yes << M::NoIcon
         << int(M::Yes | M::No | M::Cancel) << M::Yes << M::Cancel << Answer::Cancel;
@@ -106,7 +105,8 @@ class PrompterTest : public QObject {
     Seen seen;
     AnswerNextBox(seen, [press](QMessageBox* box) { Press(box, press); });
     QCOMPARE(prompter.depth(), 0);
-    const Answer got = prompter.ask({"<b>録音</b> を削除しますか？", "Moriva", icon, buttons, defaultAnswer});
+    const Answer got =
+        prompter.ask({"<b>録音</b> を削除しますか？", "Moriva", icon, buttons, defaultAnswer});
     QVERIFY(seen.found);
     QCOMPARE(got, answer);
     QCOMPARE(seen.icon, boxIcon);

@@ -42,11 +42,19 @@ namespace {
 void WriteWav(const std::string& path, uint32_t seconds) {
   const uint32_t data = seconds * 44100;
   std::string s = "RIFF";
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF)); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
+  };
   auto u16 = [&](uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); };
   u32(36 + data);
   s += "WAVEfmt ";
-  u32(16); u16(1); u16(1); u32(22050); u32(44100); u16(2); u16(16);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
   s += "data";
   u32(data);
   for (uint32_t i = 0; i < data / 2; ++i) u16(uint16_t(i % 4410 < 2205 ? 3000 : 0));
@@ -66,7 +74,8 @@ struct Desk {
         QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
         root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
     settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(app::ViewServices{engine, reporter, shell, settings, audio}, true);
+    frame = std::make_unique<app::CMainFrame>(
+        app::ViewServices{engine, reporter, shell, settings, audio}, true);
     view().StartUp();
     view().m_CheckpointMs = 10;
     frame->show();
@@ -102,7 +111,8 @@ struct Desk {
 };
 
 using Texts = std::vector<std::string>;
-const std::string kNotes = "MorivaProof\t1\n2.000000\tノイズ\t未修正\t\tclick\n6.000000\t間\t未修正\t\tpause\n";
+const std::string kNotes =
+    "MorivaProof\t1\n2.000000\tノイズ\t未修正\t\tclick\n6.000000\t間\t未修正\t\tpause\n";
 
 }  // namespace
 
@@ -173,7 +183,9 @@ class ProofreadTest : public QObject {
 
     // F7 again with the add screen open: the notice, the screen as it was.
     v.OnCommand(32805);
-    QCOMPARE(desk.prompts(), Texts{"校正票一覧を編集中は送信できません。\n校正票画面を閉じてから実行してください。"});
+    QCOMPARE(
+        desk.prompts(),
+        Texts{"校正票一覧を編集中は送信できません。\n校正票画面を閉じてから実行してください。"});
     QCOMPARE(desk.screen()->windowTitle(), QString::fromUtf8("校正票追加画面"));
     // Opening another file is refused too.
     auto* list = static_cast<QListWidget*>(v.control(app::id::kFileList));
@@ -207,8 +219,9 @@ class ProofreadTest : public QObject {
     ::chmod((book_ + "/a.prof").c_str(), 0444);
     desk.prompter.expect("a.profの校正情報を全て削除してもよろしいですか？", platform::Answer::Yes);
     desk.view().OnCommand(32806);
-    QCOMPARE(desk.prompts(), (Texts{"a.profの校正情報を全て削除してもよろしいですか？",
-                                    "指定された校正データファイルは読取専用のため削除出来ません。"}));
+    QCOMPARE(desk.prompts(),
+             (Texts{"a.profの校正情報を全て削除してもよろしいですか？",
+                    "指定された校正データファイルは読取専用のため削除出来ません。"}));
     QVERIFY(desk.screen());
     QVERIFY(std::filesystem::exists(book_ + "/a.prof"));
 
@@ -225,7 +238,8 @@ class ProofreadTest : public QObject {
     Desk desk(root_, book_);
     desk.open("a.wav");
     QTRY_COMPARE(desk.screen()->control().notes().Entries().size(), size_t(2));
-    // A replace of 1..3 s by 0.5 s: the entry at 2 s is flagged and kept, the one at 6 s moves by -1.5 s.
+    // A replace of 1..3 s by 0.5 s: the entry at 2 s is flagged and kept, the one at 6 s moves by
+    // -1.5 s.
     desk.view().ProofRangeChange(44100, 132300, -66150);
     QTRY_COMPARE(desk.screen()->control().notes().Entries()[1].time, 4.5);
     QVERIFY(desk.screen()->control().notes().Entries()[0].rangeChanged);
@@ -246,8 +260,9 @@ class ProofreadTest : public QObject {
       bool accepted;
       const char* shown;
     } cases[] = {
-        {"-2.5", true, "-2.5"}, {"-0.0", true, "0.0"}, {"0", true, "0.0"}, {"-3.1", false, "-3.1"},
-        {"1a", false, "1a"},    {"-2.3", true, "-2.3"}, {"-3", true, "-3.0"}, {"", false, ""},
+        {"-2.5", true, "-2.5"},  {"-0.0", true, "0.0"}, {"0", true, "0.0"},
+        {"-3.1", false, "-3.1"}, {"1a", false, "1a"},   {"-2.3", true, "-2.3"},
+        {"-3", true, "-3.0"},    {"", false, ""},
     };
     for (const Case& c : cases) {
       QString shown;
@@ -256,7 +271,8 @@ class ProofreadTest : public QObject {
     }
     // -2.55 cannot be typed: the box takes four characters.
     std::vector<std::string> warned;
-    proofread::CTimeCorrectDlg dialog(nullptr, "-2.0", [&](const std::string& t) { warned.push_back(t); });
+    proofread::CTimeCorrectDlg dialog(nullptr, "-2.0",
+                                      [&](const std::string& t) { warned.push_back(t); });
     dialog.edit()->clear();
     QTest::keyClicks(dialog.edit(), "-2.55");
     QCOMPARE(dialog.edit()->text(), QString("-2.5"));

@@ -156,8 +156,8 @@ struct Desk {
     const Qt::KeyboardModifiers m = shift ? Qt::ShiftModifier : Qt::NoModifier;
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent e(type, QPointF(column, 60), wave().mapToGlobal(QPointF(column, 60)),
-                    Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                    m);
+                    Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, m);
       QApplication::sendEvent(&wave(), &e);
     }
   }
@@ -260,16 +260,20 @@ class RangeEditDeskTest : public QObject {
   }
 
   void refusalsAndTheMenuRule() {
-    WriteWav(folder_ + "/a.wav", Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
+    WriteWav(folder_ + "/a.wav",
+             Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
     Desk desk(root_, folder_);
     CNarra_BoothView& v = desk.view();
     const std::string before = ReadAll(desk.book);
     // No selection: each command says so and nothing else happens.
-    const char* noDelete = "波形上で削除範囲が指定されていません。\nShiftキー＋クリックで範囲を選択してください。";
-    const char* noAdjust = "波形上で音圧の調整範囲が指定されていません。\nShiftキー＋クリックで範囲を選択してください。";
-    for (auto [command, text] : {std::pair{32818, noDelete}, std::pair{32816, noDelete},
-                                 std::pair{32821, noAdjust}, std::pair{32823, noAdjust},
-                                 std::pair{32822, noAdjust}, std::pair{32824, noAdjust}}) {
+    const char* noDelete =
+        "波形上で削除範囲が指定されていません。\nShiftキー＋クリックで範囲を選択してください。";
+    const char* noAdjust =
+        "波形上で音圧の調整範囲が指定されていません。\nShiftキー＋クリックで範囲を選択してください"
+        "。";
+    for (auto [command, text] :
+         {std::pair{32818, noDelete}, std::pair{32816, noDelete}, std::pair{32821, noAdjust},
+          std::pair{32823, noAdjust}, std::pair{32822, noAdjust}, std::pair{32824, noAdjust}}) {
       desk.prompter.expect(text, platform::Answer::Ok);
       v.OnCommand(command);
       QCOMPARE(desk.prompter.pending(), size_t(0));
@@ -305,7 +309,8 @@ class RangeEditDeskTest : public QObject {
   }
 
   void deleteShiftsPhrasesAndMarksAndUndoes() {
-    WriteWav(folder_ + "/a.wav", Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
+    WriteWav(folder_ + "/a.wav",
+             Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
     Desk desk(root_, folder_);
     CNarra_BoothView& v = desk.view();
     QCOMPARE(desk.engine.phrase.Info().phrase_point, kTable);
@@ -357,7 +362,8 @@ class RangeEditDeskTest : public QObject {
   }
 
   void zeroLengthSelectionChangesNothing() {
-    WriteWav(folder_ + "/a.wav", Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
+    WriteWav(folder_ + "/a.wav",
+             Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
     Desk desk(root_, folder_);
     const std::vector<int16_t> samples = SamplesOf(desk.book);
     desk.select(10, 10);
@@ -376,11 +382,11 @@ class RangeEditDeskTest : public QObject {
       int row;
       int sample, expected, expectedNegative;  // for +sample and -sample
     };
-    const Case cases[] = {{7, 10, 8, -8},               // x0.9: 0.9f x 10 = 8.99999976
-                          {2, 1000, 1399, -1399},       // x1.4
-                          {0, 20000, 32767, -32768},    // x2.0, limited
-                          {6, 12345, 12345, -12345},    // x1.0
-                          {12, 30000, 0, 0}};           // x0.0
+    const Case cases[] = {{7, 10, 8, -8},             // x0.9: 0.9f x 10 = 8.99999976
+                          {2, 1000, 1399, -1399},     // x1.4
+                          {0, 20000, 32767, -32768},  // x2.0, limited
+                          {6, 12345, 12345, -12345},  // x1.0
+                          {12, 30000, 0, 0}};         // x0.0
     for (const Case& c : cases) {
       const std::string name = "v" + std::to_string(c.row);
       std::filesystem::remove_all(folder_);
@@ -430,8 +436,10 @@ class RangeEditDeskTest : public QObject {
 
     desk.select(5, 8);  // 0.5 s to 0.8 s: three chunks of 0.1 s
     desk.prompter.expect(
-        "選択範囲 0.3秒（0:00:00.5～0:00:00.8）を無音化します。\n（騒音測定時の無音データを上書きします）\n"
-        "必ずしも前後の無音と同じではないことご了承ください。\n無音化を実行して、よろしいですか？\n",
+        "選択範囲 "
+        "0.3秒（0:00:00.5～0:00:00.8）を無音化します。\n（騒音測定時の無音データを上書きします）\n"
+        "必ずしも前後の無音と同じではないことご了承ください。\n無音化を実行して、よろしいですか？"
+        "\n",
         platform::Answer::Yes);
     v.OnCommand(32822);
     desk.checkpointGone();
@@ -440,8 +448,7 @@ class RangeEditDeskTest : public QObject {
     const std::vector<int16_t> original = Flat(9000, 2);
     QCOMPARE(after.size(), original.size());
     for (size_t chunk = 0; chunk < 3; ++chunk)
-      for (size_t i = 0; i < 2205; ++i)
-        QCOMPARE(after[5 * 2205 + chunk * 2205 + i], noise[i]);
+      for (size_t i = 0; i < 2205; ++i) QCOMPARE(after[5 * 2205 + chunk * 2205 + i], noise[i]);
     QCOMPARE(std::vector<int16_t>(after.begin(), after.begin() + 5 * 2205),
              std::vector<int16_t>(original.begin(), original.begin() + 5 * 2205));
     QCOMPARE(std::vector<int16_t>(after.begin() + 8 * 2205, after.end()),
@@ -457,7 +464,8 @@ class RangeEditDeskTest : public QObject {
   }
 
   void metersFollowPlaybackAndRecording() {
-    WriteWav(folder_ + "/a.wav", Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
+    WriteWav(folder_ + "/a.wav",
+             Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}, {4000, 8000, 12000, 16000}));
     const std::string mic = root_ + "/mic.wav";
     WriteWav(mic, Flat(8000, 5));
     Desk desk(root_, folder_, mic);

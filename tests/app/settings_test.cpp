@@ -23,8 +23,8 @@ struct Fixture {
   testing_support::TempDir dir;
   platform::FileShell shell;
   explicit Fixture(bool withDocuments = true)
-      : shell(platform::FileShell::Folders{dir.file("Documents"), dir.file("data"),
-                                           dir.file("tmp"), dir.file("prog"), ""}) {
+      : shell(platform::FileShell::Folders{dir.file("Documents"), dir.file("data"), dir.file("tmp"),
+                                           dir.file("prog"), ""}) {
     if (withDocuments) std::filesystem::create_directories(dir.file("Documents"));
     std::filesystem::create_directories(dir.file("prog"));
   }
@@ -61,11 +61,11 @@ class SettingsTest : public QObject {
     s.windowY = 40;
     QVERIFY(s.Save(reg));
     const std::pair<const char*, RegValue> expected[] = {
-        {"Folder", RegValue::Sz(f.work())},   {"Speed", RegValue::Dword(2)},
-        {"Section", RegValue::Dword(3)},      {"PlayVolume", RegValue::Dword(0)},
-        {"MicVolume", RegValue::Dword(0)},    {"WindowSize", RegValue::Dword(0)},
-        {"TestRecFlag", RegValue::Dword(0)},  {"WindowX", RegValue::Dword(uint32_t(-12))},
-        {"WindowY", RegValue::Dword(40)},     {"WaveView", RegValue::Dword(1)},
+        {"Folder", RegValue::Sz(f.work())},    {"Speed", RegValue::Dword(2)},
+        {"Section", RegValue::Dword(3)},       {"PlayVolume", RegValue::Dword(0)},
+        {"MicVolume", RegValue::Dword(0)},     {"WindowSize", RegValue::Dword(0)},
+        {"TestRecFlag", RegValue::Dword(0)},   {"WindowX", RegValue::Dword(uint32_t(-12))},
+        {"WindowY", RegValue::Dword(40)},      {"WaveView", RegValue::Dword(1)},
         {"TimeCorrect", RegValue::Sz("-2.0")}, {"PhraseView", RegValue::Dword(1)},
         {"MarkView", RegValue::Dword(1)},
     };

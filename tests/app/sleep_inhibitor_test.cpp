@@ -29,7 +29,7 @@ class FakeLogind final : public QObject {
 
  public slots:
   Q_SCRIPTABLE QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who,
-                                              const QString& why, const QString& mode) {
+                                               const QString& why, const QString& mode) {
     lastCall = {what, who, why, mode};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -85,10 +85,10 @@ class SleepInhibitorTest : public QObject {
       QVERIFY(answered.wait(5000));
       QCOMPARE(answered.at(0).at(0).toBool(), true);
       QVERIFY(inhibitor.holds());
-      QCOMPARE(logind.lastCall,
-               QStringList({"sleep", "Moriva",
-                            "システムをスタンバイ状態にする場合はMorivaを終了して下さい。",
-                            "block"}));
+      QCOMPARE(
+          logind.lastCall,
+          QStringList({"sleep", "Moriva",
+                       "システムをスタンバイ状態にする場合はMorivaを終了して下さい。", "block"}));
       QCoreApplication::processEvents();  // the reply's own copy goes away
       QVERIFY(!Released(logind.readEnd));
       inhibitor.Release();

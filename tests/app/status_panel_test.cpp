@@ -28,7 +28,6 @@ const QColor kRed(255, 0, 0), kRedFill(255, 64, 64);
 const QColor kBlueFill(64, 64, 255), kAzure(0, 150, 255);
 const QColor kBlack(0, 0, 0), kWhite(255, 255, 255);
 
-
 }  // namespace
 
 Q_DECLARE_METATYPE(QColor)
@@ -45,18 +44,18 @@ class StatusPanelTest : public QObject {
     QTest::addColumn<QPoint>("inside");  // a point inside the symbol
     QTest::addColumn<QColor>("fill");
     QTest::newRow("blank") << 0 << 2 << "" << QColor() << QPoint(30, 30) << kBlack;
-    QTest::newRow("playing x1.00") << 1 << 2 << "再生中(D)" << kYellow << QPoint(25, 30)
-                                   << kYellowFill;
-    QTest::newRow("playing x1.50") << 1 << 4 << "再生中(D)" << kGreen << QPoint(25, 30)
-                                   << kGreenFill;
-    QTest::newRow("playing line out") << 1 << 7 << "再生中(D)" << kGreen << QPoint(25, 30)
-                                      << kGreenFill;
+    QTest::newRow("playing x1.00")
+        << 1 << 2 << "再生中(D)" << kYellow << QPoint(25, 30) << kYellowFill;
+    QTest::newRow("playing x1.50")
+        << 1 << 4 << "再生中(D)" << kGreen << QPoint(25, 30) << kGreenFill;
+    QTest::newRow("playing line out")
+        << 1 << 7 << "再生中(D)" << kGreen << QPoint(25, 30) << kGreenFill;
     QTest::newRow("stopped") << 2 << 4 << "停止中(H)" << kAzure << QPoint(30, 30) << kBlueFill;
     QTest::newRow("recording") << 3 << 2 << "録音中(F)" << kRed << QPoint(30, 30) << kRedFill;
     QTest::newRow("play paused") << 4 << 2 << "再生 一時停止中(G)" << kYellow << QPoint(20, 30)
                                  << kYellowFill;
-    QTest::newRow("play paused x0.75") << 4 << 1 << "再生 一時停止中(G)" << kGreen
-                                       << QPoint(40, 30) << kGreenFill;
+    QTest::newRow("play paused x0.75")
+        << 4 << 1 << "再生 一時停止中(G)" << kGreen << QPoint(40, 30) << kGreenFill;
     QTest::newRow("rec paused") << 5 << 2 << "録音 一時停止中(G)" << kRed << QPoint(20, 30)
                                 << kRedFill;
     QTest::newRow("noise") << 12 << 2 << "騒音測定中" << kGreen << QPoint(5, 5) << kBlack;

@@ -107,8 +107,10 @@ std::vector<uint32_t> MarkFileTable(const std::string& path) {
   bool inTable = false;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("phrase information", 0) == 0) inTable = true;
-    else if (inTable && !line.empty()) table.push_back(uint32_t(std::stoul(line)));
+    if (line.rfind("phrase information", 0) == 0)
+      inTable = true;
+    else if (inTable && !line.empty())
+      table.push_back(uint32_t(std::stoul(line)));
   }
   return table;
 }
@@ -414,7 +416,7 @@ class TransportTest : public QObject {
     desk.moveTo(3 * 44100);
     desk.send(QEvent::KeyPress, Qt::Key_D);  // D held: PLAY starts
     QCOMPARE(v.m_Flag_Run, 1);
-    desk.key(Qt::Key_F);                     // STOP, then the recording at once
+    desk.key(Qt::Key_F);  // STOP, then the recording at once
     desk.send(QEvent::KeyRelease, Qt::Key_D);
     QCOMPARE(v.m_Flag_Rec, 1);
     QCOMPARE(v.m_Flag_Pause, 0);
@@ -448,7 +450,8 @@ class TransportTest : public QObject {
     QTest::addColumn<int>("testRecFlag");
     QTest::addColumn<bool>("noiseMeasured");
     QTest::addColumn<QString>("question");
-    QTest::newRow("nothing calibrated") << 0 << false << QString::fromUtf8("騒音測定を実行する必要があります");
+    QTest::newRow("nothing calibrated")
+        << 0 << false << QString::fromUtf8("騒音測定を実行する必要があります");
     QTest::newRow("test recording passed, no noise since start-up")
         << 1 << false << QString::fromUtf8("騒音測定を実行する必要があります");
     QTest::newRow("noise measured, no test recording")
@@ -479,7 +482,8 @@ class TransportTest : public QObject {
     desk.key(Qt::Key_W);  // OUT only: mode 12 from the position
     desk.moveTo(t[2]);
     QCOMPARE(v.GetRecMode(), 12);
-    desk.prompter.expect("OUTフレーズより現在フレーズの方が大きいため録音出来ません。", platform::Answer::Ok);
+    desk.prompter.expect("OUTフレーズより現在フレーズの方が大きいため録音出来ません。",
+                         platform::Answer::Ok);
     desk.key(Qt::Key_F);
     QCOMPARE(desk.prompter.pending(), size_t(0));
     QCOMPARE(v.m_Flag_Rec, 0);
@@ -519,13 +523,15 @@ class TransportTest : public QObject {
     // U with UNDO disabled does nothing; the command itself refuses.
     desk.key(Qt::Key_U);
     QCOMPARE(desk.prompter.prompts().size(), size_t(1));
-    desk.prompter.expect("復元可能なファイルが存在しません。\nUNDOを中止します。", platform::Answer::Ok);
+    desk.prompter.expect("復元可能なファイルが存在しません。\nUNDOを中止します。",
+                         platform::Answer::Ok);
     v.OnUndoButton();
     QCOMPARE(desk.prompter.pending(), size_t(0));
     QCOMPARE(DataOf(desk.book), afterFirst);
     // Not stopped: refused with its own message.
     desk.key(Qt::Key_D);
-    desk.prompter.expect("停止中でないため、ファイルの復元は実行できません。", platform::Answer::Ok);
+    desk.prompter.expect("停止中でないため、ファイルの復元は実行できません。",
+                         platform::Answer::Ok);
     v.OnUndoButton();
     QCOMPARE(desk.prompter.pending(), size_t(0));
     desk.key(Qt::Key_H);

@@ -86,7 +86,7 @@ struct Selection {
 
 struct PictureCase {
   const char* name;
-  int columns;     // whole columns of the file
+  int columns;       // whole columns of the file
   int extraSamples;  // samples after the last whole column
   SampleFn sample;
   bool phraseView, markView;
@@ -124,8 +124,10 @@ Reference Expected(const PictureCase& pc, const std::vector<int16_t>& samples, i
     }
   const int m = 16422;
   int d = m, o = 0;
-  if (peak <= 0) o = -1;
-  else if (20 * std::log10(peak / 32768.0) >= -6) d = peak, o = int(std::lround(double(peak - m) * h2 / peak));
+  if (peak <= 0)
+    o = -1;
+  else if (20 * std::log10(peak / 32768.0) >= -6)
+    d = peak, o = int(std::lround(double(peak - m) * h2 / peak));
   const int top = o + 20, bottom = kH - o - (pc.phraseView ? 14 : 0);
   const int plotBottom = pc.phraseView ? kH - 15 : kH - 1;
   std::vector<uint32_t> starts;
@@ -134,8 +136,9 @@ Reference Expected(const PictureCase& pc, const std::vector<int16_t>& samples, i
   for (int x = 0; x < kW; ++x) {
     const int col = x + pc.scroll;
     for (int y = 0; y < kH; ++y) {
-      QColor px = col >= imageWidth ? buttonFace
-                                    : (col < columns ? QColor(255, 255, 255) : QColor(128, 128, 128));
+      QColor px = col >= imageWidth
+                      ? buttonFace
+                      : (col < columns ? QColor(255, 255, 255) : QColor(128, 128, 128));
       const QColor line(1, 1, 1);
       if (col < imageWidth) {
         if (col % 10 == 0 && y <= 20 && y >= (col % 100 == 0 ? 1 : 13)) px = line;
@@ -178,7 +181,8 @@ Reference Expected(const PictureCase& pc, const std::vector<int16_t>& samples, i
     for (size_t k = 0; k < starts.size(); ++k) {
       const int x = int(starts[k] / 4410);
       if (x == 0 || k % 5 == 0)
-        ref.textBoxes.push_back(QRect(x + 1 - pc.scroll, kH - 13, 8 * int(QString::number(k).size()) + 2, 12));
+        ref.textBoxes.push_back(
+            QRect(x + 1 - pc.scroll, kH - 13, 8 * int(QString::number(k).size()) + 2, 12));
     }
   return ref;
 }
@@ -276,7 +280,9 @@ class WaveformCtrlTest : public QObject {
           continue;
         if (got.pixel(p) != ref.image.pixel(p)) {
           if (wrong++ == 0)
-            first = QString("(%1, %2): got %3, want %4").arg(x).arg(y)
+            first = QString("(%1, %2): got %3, want %4")
+                        .arg(x)
+                        .arg(y)
                         .arg(Px(got, x, y).name(), Px(ref.image, x, y).name());
         }
       }
@@ -287,14 +293,15 @@ class WaveformCtrlTest : public QObject {
       if (box.width() < 20) continue;
       bool dark = false;
       for (int y = box.top(); y <= box.bottom() && !dark; ++y)
-        for (int x = box.left(); x <= box.right() && !dark; ++x) dark = qGray(got.pixel(x, y)) < 100;
+        for (int x = box.left(); x <= box.right() && !dark; ++x)
+          dark = qGray(got.pixel(x, y)) < 100;
       QVERIFY2(dark, qPrintable(QString("no text at %1,%2").arg(r.x()).arg(r.y())));
     }
   }
 
   void unreadableFile() {
-    platform::FileShell shell(platform::FileShell::Folders{
-        Path("docs"), Path("data"), Path("tmp"), Path("program"), Path("trash")});
+    platform::FileShell shell(platform::FileShell::Folders{Path("docs"), Path("data"), Path("tmp"),
+                                                           Path("program"), Path("trash")});
     platform::IconvText text;
     base::c_error_log log(shell, text);
     platform::ScriptedPrompter prompter([](const platform::Prompt& p) {
@@ -305,11 +312,14 @@ class WaveformCtrlTest : public QObject {
       const char* name;
       std::string content;  // "" : a good file, but asked for more than it holds
     };
-    const std::vector<int16_t> good = Samples(20, Pattern([](int) { return 9000; }, [](int) { return 9000; }));
+    const std::vector<int16_t> good =
+        Samples(20, Pattern([](int) { return 9000; }, [](int) { return 9000; }));
     for (const Case& c : {Case{"not a WAV file", std::string(9000, 'x')}, Case{"short", ""}}) {
       const std::string path = Path("bad.wav");
-      if (c.content.empty()) WriteWav(path, good);
-      else std::ofstream(path, std::ios::binary) << c.content;
+      if (c.content.empty())
+        WriteWav(path, good);
+      else
+        std::ofstream(path, std::ios::binary) << c.content;
       prompter.expect("Waveファイルから波形が取得できませんでした。", platform::Answer::Ok);
       CWaveformCtrl w;
       w.SetReporter(&reporter);
@@ -329,7 +339,8 @@ class WaveformCtrlTest : public QObject {
   }
 
   void clickShiftClickDragAndArrows() {
-    const std::vector<int16_t> samples = Samples(1000, Pattern([](int) { return 5000; }, [](int) { return 5000; }));
+    const std::vector<int16_t> samples =
+        Samples(1000, Pattern([](int) { return 5000; }, [](int) { return 5000; }));
     const std::string path = Path("select.wav");
     WriteWav(path, samples);
     CWaveformCtrl w;
@@ -345,15 +356,44 @@ class WaveformCtrlTest : public QObject {
     const std::vector<Step> steps = {
         {"plain click", [&] { Click(w, 30); }, 30, {0, 0, 0, 0}, 1},
         {"Shift+click right", [&] { Click(w, 50, Qt::ShiftModifier); }, 50, {1, 30, 50, 50}, 2},
-        {"Shift+click left of the anchor", [&] { Click(w, 10, Qt::ShiftModifier); }, 10, {1, 10, 30, 10}, 3},
+        {"Shift+click left of the anchor",
+         [&] { Click(w, 10, Qt::ShiftModifier); },
+         10,
+         {1, 10, 30, 10},
+         3},
         {"plain click hides it", [&] { Click(w, 40); }, 40, {0, 0, 0, 0}, 4},
-        {"drag", [&] { Press(w, 40); Move(w, 60); Move(w, 65); Release(w, 65); }, 65, {1, 40, 65, 65}, 5},
+        {"drag",
+         [&] {
+           Press(w, 40);
+           Move(w, 60);
+           Move(w, 65);
+           Release(w, 65);
+         },
+         65,
+         {1, 40, 65, 65},
+         5},
         {"Right", [&] { QTest::keyClick(&w, Qt::Key_Right); }, 66, {0, 0, 0, 0}, 6},
-        {"Shift+Right x3", [&] { for (int i = 0; i < 3; ++i) QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier); },
-         69, {1, 66, 69, 69}, 9},
-        {"Shift+Left", [&] { QTest::keyClick(&w, Qt::Key_Left, Qt::ShiftModifier); }, 68, {1, 66, 68, 68}, 10},
+        {"Shift+Right x3",
+         [&] {
+           for (int i = 0; i < 3; ++i) QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+         },
+         69,
+         {1, 66, 69, 69},
+         9},
+        {"Shift+Left",
+         [&] { QTest::keyClick(&w, Qt::Key_Left, Qt::ShiftModifier); },
+         68,
+         {1, 66, 68, 68},
+         10},
         {"StepCursor left", [&] { w.StepCursor(false, false); }, 67, {0, 0, 0, 0}, 11},
-        {"ClearSelection after Shift+click", [&] { Click(w, 80, Qt::ShiftModifier); w.ClearSelection(); }, 80, {0, 0, 0, 0}, 12},
+        {"ClearSelection after Shift+click",
+         [&] {
+           Click(w, 80, Qt::ShiftModifier);
+           w.ClearSelection();
+         },
+         80,
+         {0, 0, 0, 0},
+         12},
     };
     for (const Step& s : steps) {
       s.act();
@@ -389,7 +429,8 @@ class WaveformCtrlTest : public QObject {
 
   void shortFileClicks() {
     // A click right of the data of a short file leaves the cursor where it was.
-    const std::vector<int16_t> samples = Samples(100, Pattern([](int) { return 5000; }, [](int) { return 5000; }));
+    const std::vector<int16_t> samples =
+        Samples(100, Pattern([](int) { return 5000; }, [](int) { return 5000; }));
     const std::string path = Path("short.wav");
     WriteWav(path, samples);
     CWaveformCtrl w;
@@ -412,7 +453,8 @@ class WaveformCtrlTest : public QObject {
 
   void followingPlayback() {
     constexpr int kColumns = 3000;
-    const std::vector<int16_t> samples = Samples(kColumns, Pattern([](int c) { return 1000 + c; }, [](int) { return 3000; }));
+    const std::vector<int16_t> samples =
+        Samples(kColumns, Pattern([](int c) { return 1000 + c; }, [](int) { return 3000; }));
     const std::string path = Path("long.wav");
     WriteWav(path, samples);
     CWaveformCtrl w;
@@ -441,16 +483,16 @@ class WaveformCtrlTest : public QObject {
       int scrollBefore, column, jump, cursor, scroll;
     };
     const Case cases[] = {
-        {0, 1000, 1, 1000, 1000 - kW + 1},   // right of the view: just in sight
-        {395, 100, 1, 100, 100},             // left of the view: at the left edge
-        {100, 300, 1, 300, 100},             // in the view: unchanged
-        {100, 5000, 1, 0, 100},              // beyond the data: cursor 0
-        {100, -1, 0, 0, 100},                // before the data: cursor 0
-        {100, 50, 0, 50, 50 - c},            // following, left of the view
+        {0, 1000, 1, 1000, 1000 - kW + 1},        // right of the view: just in sight
+        {395, 100, 1, 100, 100},                  // left of the view: at the left edge
+        {100, 300, 1, 300, 100},                  // in the view: unchanged
+        {100, 5000, 1, 0, 100},                   // beyond the data: cursor 0
+        {100, -1, 0, 0, 100},                     // before the data: cursor 0
+        {100, 50, 0, 50, 50 - c},                 // following, left of the view
         {100, 2990, 0, 2990, kColumns - kW + 1},  // following, right of the view near the end
-        {1000, 1010, 0, 1010, 1010 - c},     // following, near the left edge
-        {100, 200, 0, 200, 0},               // following, early in the file
-        {0, 606, 1, 606, 1},                 // a column at the client width is out of sight
+        {1000, 1010, 0, 1010, 1010 - c},          // following, near the left edge
+        {100, 200, 0, 200, 0},                    // following, early in the file
+        {0, 606, 1, 606, 1},                      // a column at the client width is out of sight
     };
     for (const Case& k : cases) {
       w.SetScroll(k.scrollBefore);
@@ -461,7 +503,8 @@ class WaveformCtrlTest : public QObject {
   }
 
   void accessibility() {
-    const std::vector<int16_t> samples = Samples(2000, Pattern([](int) { return 100; }, [](int) { return 100; }));
+    const std::vector<int16_t> samples =
+        Samples(2000, Pattern([](int) { return 100; }, [](int) { return 100; }));
     const std::string path = Path("a11y.wav");
     WriteWav(path, samples);
     CWaveformCtrl w;
@@ -495,21 +538,81 @@ class WaveformCtrlTest : public QObject {
       std::vector<int> long20;
       for (int c = 0; c < 3000; c += 20) long20.push_back(c);
       return std::vector<PictureCase>{
-          {"quiet, marks, selection", 250, 0,
-           Pattern([](int c) { return c * 97 % 8000; }, [](int c) { return c * 53 % 7000; }), true, true,
-           every20, {65 * 4410 + 100, 245 * 4410}, {70, 90, true}, 0, 20, 117},
-          {"louder than -6 dB, marks hidden", 250, 0,
-           Pattern([](int c) { return c == 10 ? 30000 : c * 41 % 12000; }, [](int c) { return c * 29 % 12000; }),
-           true, false, every20, {65 * 4410}, {}, 0, 42, 95},
-          {"a sample of -32768, no phrase strip", 250, 0,
-           Pattern([](int c) { return c * 41 % 12000; }, [](int c) { return c == 33 ? 32768 : c * 29 % 12000; }),
-           false, true, every20, {25 * 4410}, {30, 12, true}, 0, 47, 104},
-          {"silent", 30, 0, [](int, int) { return int16_t(0); }, true, true, {0, 10}, {}, {}, 0, 19, 118},
+          {"quiet, marks, selection",
+           250,
+           0,
+           Pattern([](int c) { return c * 97 % 8000; }, [](int c) { return c * 53 % 7000; }),
+           true,
+           true,
+           every20,
+           {65 * 4410 + 100, 245 * 4410},
+           {70, 90, true},
+           0,
+           20,
+           117},
+          {"louder than -6 dB, marks hidden",
+           250,
+           0,
+           Pattern([](int c) { return c == 10 ? 30000 : c * 41 % 12000; },
+                   [](int c) { return c * 29 % 12000; }),
+           true,
+           false,
+           every20,
+           {65 * 4410},
+           {},
+           0,
+           42,
+           95},
+          {"a sample of -32768, no phrase strip",
+           250,
+           0,
+           Pattern([](int c) { return c * 41 % 12000; },
+                   [](int c) { return c == 33 ? 32768 : c * 29 % 12000; }),
+           false,
+           true,
+           every20,
+           {25 * 4410},
+           {30, 12, true},
+           0,
+           47,
+           104},
+          {"silent",
+           30,
+           0,
+           [](int, int) { return int16_t(0); },
+           true,
+           true,
+           {0, 10},
+           {},
+           {},
+           0,
+           19,
+           118},
           {"empty", 0, 0, [](int, int) { return int16_t(0); }, true, true, {}, {}, {}, 0, 0, 0},
-          {"shorter than a column", 0, 500, [](int, int) { return int16_t(20000); }, true, true, {0}, {}, {}, 0, 0, 0},
-          {"long, scrolled", 3000, 0,
-           Pattern([](int c) { return c * 7 % 16000; }, [](int c) { return c * 3 % 16000; }), true, true, long20,
-           {1700 * 4410}, {}, 1534, 20, 117},
+          {"shorter than a column",
+           0,
+           500,
+           [](int, int) { return int16_t(20000); },
+           true,
+           true,
+           {0},
+           {},
+           {},
+           0,
+           0,
+           0},
+          {"long, scrolled",
+           3000,
+           0,
+           Pattern([](int c) { return c * 7 % 16000; }, [](int c) { return c * 3 % 16000; }),
+           true,
+           true,
+           long20,
+           {1700 * 4410},
+           {},
+           1534,
+           20,
+           117},
       };
     }();
     return cases;

@@ -109,7 +109,8 @@ struct Desk {
   void click(int x) {
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent e(type, QPointF(x, 60), wave().mapToGlobal(QPointF(x, 60)), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
       QApplication::sendEvent(&wave(), &e);
     }
   }

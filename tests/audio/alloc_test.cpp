@@ -117,7 +117,8 @@ TEST_F(AllocTest, FilesInOtherFormatsAreConvertedWithoutAllocating) {
     testing_support::Bytes data;
     data.zeros(size_t(44100) * 5 * f.channels * f.bits / 8);
     testing_support::Bytes body;
-    body.chunk("fmt ", testing_support::FormatBlock(f.tag, f.channels, 44100, f.bits)).chunk("data", data);
+    body.chunk("fmt ", testing_support::FormatBlock(f.tag, f.channels, 44100, f.bits))
+        .chunk("data", data);
     WriteFile(dir.file("other.wav"), testing_support::RiffWave(body));
     for (int type : {1, 2}) {
       audio::c_play_wave_file_operation player(services.reporter, sim, services.shell);
@@ -177,7 +178,8 @@ class ManagerAllocTest : public manage_testing::ManageTest {
         Counted c;
         r = e.kind == platform::DeviceEventKind::PlaybackDone
                 ? m.Reception_WinProc_Play(e.device, e.header, level, keep)
-                : m.Reception_WinProc_Rec(e.device, e.header, level, keep, grew, raw, 0, e.lostBytes);
+                : m.Reception_WinProc_Rec(e.device, e.header, level, keep, grew, raw, 0,
+                                          e.lostBytes);
         if (r == base::kRcOk && e.kind != platform::DeviceEventKind::PlaybackDone) {
           int32_t added = 0;
           EXPECT_EQ(engine->phrase.Get_OnRec_PhraseNo(m.State().m_CurPos, level, added),
@@ -202,7 +204,10 @@ TEST_F(ManagerAllocTest, TheManagersNotificationsAllocateNothingInAnyRun) {
     mic.insert(mic.end(), loud.begin(), loud.end());
     mic.insert(mic.end(), 8 * manage_testing::S, int16_t(0));
   }
-  Open(manage_testing::BookBlocks("+++++.........." "+++++.........." "++++++++++"), mic);
+  Open(manage_testing::BookBlocks("+++++.........."
+                                  "+++++.........."
+                                  "++++++++++"),
+       mic);
   engine->SetListener(&heard);
   auto& m = engine->manager;
 

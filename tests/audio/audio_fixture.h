@@ -70,7 +70,8 @@ class AudioTest : public ::testing::Test {
     std::string text = services.logText();
     for (size_t at = 0; (at = text.find("Error ：", at)) != std::string::npos;) {
       size_t end = text.find("\r\n", at);
-      lines.push_back(text.substr(at + std::strlen("Error ："), end - at - std::strlen("Error ：")));
+      lines.push_back(
+          text.substr(at + std::strlen("Error ："), end - at - std::strlen("Error ：")));
       at = end;
     }
     return lines;

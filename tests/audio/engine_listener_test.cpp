@@ -119,7 +119,10 @@ TEST_F(ListenerTest, AnInPlaceRecordingThatGrowsTheBookAndItsUpdateAreHeard) {
 }
 
 TEST_F(ListenerTest, ATakeHeardFromItsPreRollToItsMerge) {
-  const std::vector<int16_t> samples = BookBlocks("+++++.........." "+++++.........." "++++++++++");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++.........."
+      "+++++.........."
+      "++++++++++");
   Open(samples, MicBlocks(100));
   Listen();
   auto& m = engine->manager;
@@ -153,7 +156,9 @@ TEST_F(ListenerTest, ATakeHeardFromItsPreRollToItsMerge) {
 }
 
 TEST_F(ListenerTest, AFailedUpdateMakesNoCheckpoint) {
-  Open(BookBlocks("+++++.........." "++++++++++"), MicBlocks(100));
+  Open(BookBlocks("+++++.........."
+                  "++++++++++"),
+       MicBlocks(100));
   Listen();
   auto& m = engine->manager;
   InOut(2, 2);

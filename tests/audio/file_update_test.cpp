@@ -13,7 +13,10 @@ using namespace manage_testing;
 using base::kRcOk;
 
 // Phrases [0, 0, 1.4 s, 2.9 s]: the sound starts in the first block.
-const std::string kThree = "+++++.........." "+++++.........." "++++++++++";
+const std::string kThree =
+    "+++++.........."
+    "+++++.........."
+    "++++++++++";
 
 TEST_F(ManageTest, ACutToTheEndRemovesEverythingFromIn) {
   const std::vector<int16_t> samples = BookBlocks(kThree);
@@ -35,7 +38,8 @@ TEST_F(ManageTest, ACutToTheEndRemovesEverythingFromIn) {
   std::vector<std::string> captions;
   for (auto& call : progress.calls)
     if (call.rfind("caption ", 0) == 0) captions.push_back(call.substr(8));
-  EXPECT_EQ(captions, (std::vector<std::string>{"ファイル更新中...", "Undoチェックポイント作成中..."}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"ファイル更新中...", "Undoチェックポイント作成中..."}));
   EXPECT_FALSE(progress.open);
 }
 
@@ -106,7 +110,7 @@ TEST_F(ManageTest, AFailedRebuildLeavesTheBookWholeAndKeepsTheTake) {
   Steps(11);
   // The disk fills: no file may grow past 100 kB (the take is already written).
   std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old {};
+  rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
   small.rlim_cur = 100000;
@@ -120,7 +124,8 @@ TEST_F(ManageTest, AFailedRebuildLeavesTheBookWholeAndKeepsTheTake) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("book/001.MorivaWork")));
   const std::string kept = m.KeptTakePath();
   ASSERT_FALSE(kept.empty());
-  EXPECT_TRUE(Same(ReadFile(kept), testing_support::RecordingWav(std::vector<int16_t>(mic.begin(), mic.begin() + 10 * S))));
+  EXPECT_TRUE(Same(ReadFile(kept), testing_support::RecordingWav(
+                                       std::vector<int16_t>(mic.begin(), mic.begin() + 10 * S))));
   EXPECT_NE(services.logText().find("Error ：Waveファイル書込みエラー"), std::string::npos);
   EXPECT_EQ(services.prompter.pending(), 0u);
   // The desk carries on with the book as it was.
@@ -162,7 +167,8 @@ TEST_F(ManageTest, AFileOfAnotherLayoutIsRebuiltBeforeItIsRecordedInto) {
   engine->phrase.Reset_Phrase_info();
   engine->phrase.Set_SilentZone(3);
   ASSERT_EQ(engine->manager.File_Open(book, 1, -1, &queue), kRcOk);
-  EXPECT_TRUE(Same(ReadFile(book), testing_support::RecordingWav(samples))) << "now in the recording layout";
+  EXPECT_TRUE(Same(ReadFile(book), testing_support::RecordingWav(samples)))
+      << "now in the recording layout";
   EXPECT_TRUE(Same(ReadFile(book + ".bak"), odd)) << "the original is the undo backup";
   ASSERT_EQ(engine->manager.Rec_Preparation(15 * B, base::kModeOverwrite), kRcOk);
   Steps(3);
@@ -199,7 +205,7 @@ TEST_F(ManageTest, LostCaptureInputBecomesSilenceSoPositionsStayRight) {
   Open(BookBlocks(std::string(5, '+')), mic);
   auto& m = engine->manager;
   ASSERT_EQ(m.Rec_Preparation(5 * B, base::kModeOverwrite), kRcOk);
-  Steps(3);  // mic blocks 0 and 1 written, block 2 in the filter
+  Steps(3);                         // mic blocks 0 and 1 written, block 2 in the filter
   sim->capture()->dropNext(2 * B);  // blocks 3 and 4 are lost
   Steps(3);
   EXPECT_EQ(m.State().m_CurPos, (5 + 2 + 1 + 2 + 2) * B);
@@ -239,7 +245,8 @@ TEST_F(ManageTest, UndoWithoutABackupRefusesAndChangesNothing) {
   const struct {
     const char* name;
     const char* mark;
-  } cases[] = {{"b.wav", "b.mrk"}, {"b.Wav", "b.mrk"}, {"b.wave", "b.wave.mrk"}, {"B.WAV", "B.mrk"}};
+  } cases[] = {
+      {"b.wav", "b.mrk"}, {"b.Wav", "b.mrk"}, {"b.wave", "b.wave.mrk"}, {"B.WAV", "B.mrk"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.file("book"));
@@ -250,7 +257,8 @@ TEST_F(ManageTest, UndoWithoutABackupRefusesAndChangesNothing) {
     Open(BookBlocks(kThree));
     auto& m = engine->manager;
     const std::string markText = ReadFile(markPath);
-    services.prompter.expect("復元可能なファイルが存在しません。\nUNDOを中止します。", platform::Answer::Ok);
+    services.prompter.expect("復元可能なファイルが存在しません。\nUNDOを中止します。",
+                             platform::Answer::Ok);
     EXPECT_EQ(m.File_Restore(&queue, nullptr, 1), base::kRcFailed);
     EXPECT_EQ(services.prompter.prompts().back().icon, platform::Icon::Stop);
     EXPECT_EQ(services.prompter.pending(), 0u) << "refused before the question";
@@ -273,9 +281,10 @@ TEST_F(ManageTest, UndoRefusesABackupThatIsNotARecording) {
     bool link;
   } cases[] = {
       {"a text file", "twenty bytes of text", false},
-      {"a stereo WAV", testing_support::RiffWave(testing_support::Bytes()
-                                                     .chunk("fmt ", testing_support::FormatBlock(1, 2, 22050, 16))
-                                                     .chunk("data", testing_support::Bytes().zeros(8820))),
+      {"a stereo WAV",
+       testing_support::RiffWave(testing_support::Bytes()
+                                     .chunk("fmt ", testing_support::FormatBlock(1, 2, 22050, 16))
+                                     .chunk("data", testing_support::Bytes().zeros(8820))),
        false},
       {"a link to a recording", good, true},
   };
@@ -319,7 +328,8 @@ TEST_F(ManageTest, AFailedStepOfAnUndoIsAFailureAndTheBookIsOpenAsOnDisk) {
   EXPECT_TRUE(Same(ReadFile(book), original));
   EXPECT_EQ(m.BookFile(), book);
   EXPECT_EQ(engine->player.Get_DataLength(), 40 * B);
-  EXPECT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B, 29 * B})) << "the phrases of the audio on disk";
+  EXPECT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B, 29 * B}))
+      << "the phrases of the audio on disk";
   std::filesystem::remove_all(mark);
 }
 

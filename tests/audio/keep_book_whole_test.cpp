@@ -21,7 +21,10 @@ using base::kRcOk;
 namespace fs = std::filesystem;
 
 // Phrases [0, 0, 1.4 s, 2.9 s]: the sound starts in the first block.
-const std::string kThree = "+++++.........." "+++++.........." "++++++++++";
+const std::string kThree =
+    "+++++.........."
+    "+++++.........."
+    "++++++++++";
 
 // The phrase table stored in a mark file (the lines after the header).
 std::vector<uint32_t> StoredPhrases(const std::string& markPath) {
@@ -94,12 +97,20 @@ class CrashTest : public ManageTest {
 };
 
 TEST_F(CrashTest, ACrashAtAnyStepOfAMergeLeavesAudioAndPhrasesThatBelongTogether) {
-  const char* steps[] = {"work file created", "work file finished", "undo backups", "undo backup of the book",
-                         "mark file of the new book", "book renamed", "mark file renamed", "checkpoint"};
+  const char* steps[] = {"work file created",
+                         "work file finished",
+                         "undo backups",
+                         "undo backup of the book",
+                         "mark file of the new book",
+                         "book renamed",
+                         "mark file renamed",
+                         "checkpoint"};
   const struct {
     const char* what;
     Change change;
-  } changes[] = {{"take merge", Change::Take}, {"phrase cut", Change::Cut}, {"range delete", Change::RangeDelete}};
+  } changes[] = {{"take merge", Change::Take},
+                 {"phrase cut", Change::Cut},
+                 {"range delete", Change::RangeDelete}};
   for (const auto& c : changes) {
     // What the change gives when nothing interrupts it.
     ClearBookFolder();
@@ -129,7 +140,8 @@ TEST_F(CrashTest, ACrashAtAnyStepOfAMergeLeavesAudioAndPhrasesThatBelongTogether
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
       const std::string data = DataOnDisk();
-      ASSERT_TRUE(data == oldData || data == newData) << "the book is neither the old one nor the new one";
+      ASSERT_TRUE(data == oldData || data == newData)
+          << "the book is neither the old one nor the new one";
       const std::vector<uint32_t> phrases = Reopen();
       EXPECT_EQ(phrases, data == oldData ? oldPhrases : newPhrases)
           << (data == oldData ? "old audio" : "new audio") << " with the phrases of the other";
@@ -193,12 +205,15 @@ TEST_F(CrashTest, ACrashAtAnyStepOfAChangeOrAnUndoLeavesAnUndoSetThatBelongsToge
     Second second;
     std::vector<const char*> steps;
   } cases[] = {
-      {"range delete", Second::RangeDelete,
+      {"range delete",
+       Second::RangeDelete,
        {"undo backups", "undo backup of the book", "mark file of the new book", "book renamed",
         "mark file renamed", "checkpoint"}},
-      {"overwrite in place", Second::InPlace,
+      {"overwrite in place",
+       Second::InPlace,
        {"undo backups", "mark file of the new book", "checkpoint", "undo backup of the book"}},
-      {"undo", Second::Undo,
+      {"undo",
+       Second::Undo,
        {"undo: backups beside the book", "undo: book restored", "undo: mark file restored"}},
   };
   for (const auto& c : cases) {
@@ -276,12 +291,14 @@ TEST_F(ManageTest, ASecondDeskOnAnotherBookNeverTouchesTheFirstDesksTake) {
     ASSERT_EQ(second.engine.manager.File_Open(other, 1, -1, &second.queue), kRcOk);
     ASSERT_EQ(second.engine.manager.File_Open(other, 1, -1, &second.queue), kRcOk);
     EXPECT_NE(second.engine.manager.TakeFile(), m.TakeFile());
-    EXPECT_EQ(fs::path(second.engine.manager.TakeFile()).parent_path(), fs::path(m.TakeFile()).parent_path())
+    EXPECT_EQ(fs::path(second.engine.manager.TakeFile()).parent_path(),
+              fs::path(m.TakeFile()).parent_path())
         << "both in the private take folder";
   }
   Steps(2);
   ASSERT_EQ(Stop(), kRcOk);
-  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 7 * S) + Bytes(samples, 14 * S)))
+  EXPECT_TRUE(
+      Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 7 * S) + Bytes(samples, 14 * S)))
       << "the whole take was merged";
 }
 
@@ -347,8 +364,9 @@ TEST_F(ManageTest, LinksBesideTheBookAreReplacedNeverFollowed) {
     const char* side;  // beside the book, a link to the outside file
     bool dangling;
   } cases[] = {
-      {"001.wav.wkbk", false}, {"001.wav.bak", false}, {"001.MorivaWork", true},  {"001.MorivaWork", false},
-      {"001.mrk.MorivaWork", true}, {"001.mrk.bak", false}, {"001.wav.wkbk.part", false},
+      {"001.wav.wkbk", false},      {"001.wav.bak", false},       {"001.MorivaWork", true},
+      {"001.MorivaWork", false},    {"001.mrk.MorivaWork", true}, {"001.mrk.bak", false},
+      {"001.wav.wkbk.part", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.side) + (c.dangling ? " (dangling)" : ""));
@@ -404,10 +422,11 @@ TEST_F(ManageTest, ABookThatIsALinkIsEditedAtItsRealPath) {
 // --- leftovers of a killed update ---------------------------------------------------------
 
 TEST_F(ManageTest, LeftoversOfAKilledUpdateGoWhenTheBookIsNextEdited) {
-  const std::vector<std::string> ours = {"001.MorivaWork", ".001.wav.wkbk.moriva-a1B2c3", ".001.mrk.moriva-zzzzzz",
-                                         ".001.wav.moriva-Q9x8y7", "001.wav.wkbk.part"};
-  const std::vector<std::string> notOurs = {".001.wav.moriva-toolong7", ".002.wav.moriva-a1B2c3", "001.wav.notes",
-                                            ".001.wav.copy-abcdef"};
+  const std::vector<std::string> ours = {"001.MorivaWork", ".001.wav.wkbk.moriva-a1B2c3",
+                                         ".001.mrk.moriva-zzzzzz", ".001.wav.moriva-Q9x8y7",
+                                         "001.wav.wkbk.part"};
+  const std::vector<std::string> notOurs = {".001.wav.moriva-toolong7", ".002.wav.moriva-a1B2c3",
+                                            "001.wav.notes", ".001.wav.copy-abcdef"};
   for (const auto& name : ours) WriteFile(dir.file("book/" + name), std::string(3000, 'x'));
   for (const auto& name : notOurs) WriteFile(dir.file("book/" + name), "user");
   fs::create_directory(dir.file("book/.001.mrk.bak.moriva-folder"));
@@ -432,7 +451,8 @@ TEST_F(ManageTest, AMarkFileWithBadContentOpensTheBookAndIsKeptAside) {
   Start(MicBlocks(10));
   engine->phrase.Reset_Phrase_info();
   engine->phrase.Set_SilentZone(3);
-  services.prompter.expect(std::string(base::ResultMessage(base::kRcMarkFileData)), platform::Answer::Ok);
+  services.prompter.expect(std::string(base::ResultMessage(base::kRcMarkFileData)),
+                           platform::Answer::Ok);
   ASSERT_EQ(engine->manager.File_Open(book, 1, -1, &queue), kRcOk) << "the book opens";
   uint16_t initial = 0;
   ASSERT_EQ(engine->phrase.Set_AllPhrase_info(book, initial), kRcOk);
@@ -464,15 +484,17 @@ TEST_F(ManageTest, ADamagedBookNeverReplacesAnUndoBackupThatIsASoundRecording) {
   } cases[] = {
       // The data chunk announces more than the file holds.
       {"a data length past the end",
-       testing_support::RiffWave(testing_support::Bytes()
-                                     .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
-                                     .chunkWithLength("data", 99999999, testing_support::Bytes().samples(samples))),
+       testing_support::RiffWave(
+           testing_support::Bytes()
+               .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
+               .chunkWithLength("data", 99999999, testing_support::Bytes().samples(samples))),
        true},
       // Half a sample frame at the end of the data.
       {"an odd data length",
-       testing_support::RiffWave(testing_support::Bytes()
-                                     .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
-                                     .chunk("data", testing_support::Bytes().samples(samples).raw("\x01"))),
+       testing_support::RiffWave(
+           testing_support::Bytes()
+               .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
+               .chunk("data", testing_support::Bytes().samples(samples).raw("\x01"))),
        true},
       // Sound, only another layout: it becomes the undo backup as always.
       {"a LIST chunk behind the data",
@@ -512,11 +534,13 @@ TEST_F(ManageTest, TheRebuildOnOpenKeepsTheSamplesOfAnUnfinishedRecording) {
   const struct {
     const char* what;
     uint32_t riffLength;  // 0: as the recorder leaves it before its first lengths
-  } cases[] = {{"both lengths 0", 0}, {"only the data length 0", 36 + uint32_t(samples.size() * 2)}};
+  } cases[] = {{"both lengths 0", 0},
+               {"only the data length 0", 36 + uint32_t(samples.size() * 2)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::Bytes body;
-    body.tag("WAVE").chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
+    body.tag("WAVE")
+        .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
         .chunkWithLength("data", 0, testing_support::Bytes().samples(samples));
     testing_support::Bytes file;
     file.chunkWithLength("RIFF", c.riffLength, body);
@@ -542,10 +566,11 @@ TEST_F(ManageTest, TheRebuildOnOpenKeepsTheSamplesOfAnUnfinishedRecording) {
 
 TEST_F(ManageTest, AFileWithASecondDataChunkOpensForPlaybackOnly) {
   const std::vector<int16_t> samples = BookBlocks("+++++");
-  const std::string file = testing_support::RiffWave(testing_support::Bytes()
-                                                         .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
-                                                         .chunk("data", testing_support::Bytes().samples(samples))
-                                                         .chunk("data", testing_support::Bytes().samples(samples)));
+  const std::string file =
+      testing_support::RiffWave(testing_support::Bytes()
+                                    .chunk("fmt ", testing_support::FormatBlock(1, 1, 22050, 16))
+                                    .chunk("data", testing_support::Bytes().samples(samples))
+                                    .chunk("data", testing_support::Bytes().samples(samples)));
   WriteFile(book, file);
   Start(MicBlocks(10));
   services.prompter.expect("data チャンク", platform::Answer::Ok);

@@ -29,9 +29,9 @@ using testing_support::BeepBytes;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-constexpr uint32_t B = 4410;      // bytes of one block, 0.1 s
-constexpr uint32_t S = 2205;      // samples of one block
-constexpr uint32_t Sec = 44100;   // bytes of one second
+constexpr uint32_t B = 4410;     // bytes of one block, 0.1 s
+constexpr uint32_t S = 2205;     // samples of one block
+constexpr uint32_t Sec = 44100;  // bytes of one second
 
 // One block a character: '.' silence, '+' a loud block whose samples tell its index
 // (book blocks are positive, microphone blocks negative).
@@ -48,7 +48,8 @@ inline std::vector<int16_t> MicBlocks(size_t blocks) {
     for (uint32_t i = 0; i < S; ++i) s.push_back(int16_t(-(3000 + (b * 53 + i) % 20000)));
   return s;
 }
-inline std::string Bytes(const std::vector<int16_t>& s, size_t fromSample = 0, size_t count = SIZE_MAX) {
+inline std::string Bytes(const std::vector<int16_t>& s, size_t fromSample = 0,
+                         size_t count = SIZE_MAX) {
   if (fromSample > s.size()) return {};
   count = std::min(count, s.size() - fromSample);
   return std::string(reinterpret_cast<const char*>(s.data() + fromSample), count * 2);
@@ -59,8 +60,9 @@ inline ::testing::AssertionResult Same(const std::string& got, const std::string
   if (got == want) return ::testing::AssertionSuccess();
   size_t i = 0;
   while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-  return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
-                                       << "; first difference at byte " << i << " (block " << i / B << ")";
+  return ::testing::AssertionFailure()
+         << "got " << got.size() << " bytes, want " << want.size() << "; first difference at byte "
+         << i << " (block " << i / B << ")";
 }
 
 class ManageTest : public ::testing::Test {
@@ -96,7 +98,8 @@ class ManageTest : public ::testing::Test {
     o.input = std::make_shared<platform::SamplesSource>(std::move(mic));
     o.keepPlayed = keepPlayed;
     sim = std::make_unique<platform::SimAudioSystem>(o);
-    engine = std::make_unique<audio::c_audio_engine>(services.reporter, services.shell, progress, *sim, settings);
+    engine = std::make_unique<audio::c_audio_engine>(services.reporter, services.shell, progress,
+                                                     *sim, settings);
     auto& m = engine->manager;
     ASSERT_EQ(m.Init(), base::kRcOk);
     ASSERT_EQ(engine->filter.Open(), 0);
@@ -153,7 +156,8 @@ class ManageTest : public ::testing::Test {
   std::string DataOnDisk() {
     platform::RiffFile f;
     base::WaveLayout layout;
-    if (f.open(book, platform::OpenMode::Read) != 0 || base::ReadWaveLayout(f, layout) != base::kRcOk)
+    if (f.open(book, platform::OpenMode::Read) != 0 ||
+        base::ReadWaveLayout(f, layout) != base::kRcOk)
       return "<unreadable>";
     std::string data(layout.dataLength, '\0');
     f.read(data.data(), int32_t(data.size()));

@@ -190,8 +190,7 @@ TEST_F(PlayerTest, EverySpeedHandsTheDeviceTheSpeedChangedBlocks) {
     t.Open(s, type);
     ASSERT_EQ(t.player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
     t.PlayOut();
-    EXPECT_EQ(t.Played(), ReferencePlayback(s, type))
-        << type;
+    EXPECT_EQ(t.Played(), ReferencePlayback(s, type)) << type;
   }
 }
 
@@ -259,7 +258,8 @@ TEST_F(PlayerTest, EveryReadableFormatPlaysAtItsOwnRateAs16BitSamples) {
       EXPECT_LE(b.length, 4410u);
       EXPECT_EQ(b.length % (2u * c.channels), 0u) << "whole frames";
     }
-    EXPECT_NEAR(double(t.sim.now()), double(frames) * 1e9 / c.rate, 1e6) << "at the file's own rate";
+    EXPECT_NEAR(double(t.sim.now()), double(frames) * 1e9 / c.rate, 1e6)
+        << "at the file's own rate";
     EXPECT_EQ(t.player.Get_ReadPos(), frames * c.channels * c.bits / 8);
   }
 }
@@ -296,7 +296,8 @@ TEST_F(PlayerTest, SpeedChangeTreatsEveryFormatAsIts16BitSamples) {
   for (auto [bits, isFloat] : {std::pair{16, false}, {24, false}, {32, true}}) {
     PlayerProbe t;
     const uint16_t tag = isFloat ? 3 : 1;
-    t.OpenOther(WavOf(FormatBlock(tag, 2, 44100, uint16_t(bits)), Coded(s, uint16_t(bits), isFloat)), 3);
+    t.OpenOther(
+        WavOf(FormatBlock(tag, 2, 44100, uint16_t(bits)), Coded(s, uint16_t(bits), isFloat)), 3);
     ASSERT_EQ(t.player.PlayWave(0, kToDataEnd, 0, kNoBeep), 0);
     t.PlayOut();
     heard.push_back(t.Played());
@@ -326,7 +327,8 @@ TEST_F(PlayerTest, AFormatNoDeviceCanPlayIsReportedAsTheFilesFault) {
       {1, 1, 0, 44100, 2, 16, 0, "サンプリング周波数が0です"},
       {1, 0, 22050, 44100, 2, 16, 0, "チャンネル数が0です"},
       {1, 1, 22050, 44100, 2, 0, 0, "量子化ビット数が不正です"},
-      {0xFFFE, 1, 22050, 44100, 2, 16, 22, "拡張形式（WAVE_FORMAT_EXTENSIBLE）で、PCMでも浮動小数点でもない"},
+      {0xFFFE, 1, 22050, 44100, 2, 16, 22,
+       "拡張形式（WAVE_FORMAT_EXTENSIBLE）で、PCMでも浮動小数点でもない"},
       {2, 1, 22050, 11100, 256, 4, 0, "PCM形式ではない"},
       {3, 1, 22050, 88200, 4, 24, 0, "ブロックサイズが不正です"},
       {3, 1, 44100, 88200, 2, 16, 0, "この量子化ビット数"},
@@ -390,9 +392,12 @@ TEST_F(PlayerTest, ResetTakesEveryBufferBackAndLateNotificationsAreRefused) {
 TEST_F(PlayerTest, BeepSampleMissingOrShortFailsInitWith60) {
   for (std::string content : {std::string(), std::string(4409, 'x')}) {
     PlayerProbe t;
-    if (content.empty()) std::filesystem::remove(t.dir.path() + "/share/moriva/beep.data");
-    else WriteFile(t.dir.path() + "/share/moriva/beep.data", content);
-    t.services.prompter.expect(std::string(base::ResultMessage(base::kRcBeep)), platform::Answer::Ok);
+    if (content.empty())
+      std::filesystem::remove(t.dir.path() + "/share/moriva/beep.data");
+    else
+      WriteFile(t.dir.path() + "/share/moriva/beep.data", content);
+    t.services.prompter.expect(std::string(base::ResultMessage(base::kRcBeep)),
+                               platform::Answer::Ok);
     EXPECT_EQ(t.player.Play_Init(), base::kRcBeep);
     EXPECT_EQ(t.services.prompter.pending(), 0u);
     EXPECT_EQ(t.services.logText(), "");  // the player shows, it does not log
@@ -410,7 +415,10 @@ TEST(PlayerFailures, ShowTheirCode) {
     base::ResultCode code;
   };
   auto open = [](PlayerTest& t) { t.Open(Ramp(22050 * 3)); };
-  auto play = [=](PlayerTest& t) { open(t); return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep); };
+  auto play = [=](PlayerTest& t) {
+    open(t);
+    return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep);
+  };
   auto cont = [=](PlayerTest& t, SimFault fault) {
     play(t);
     t.sim.failNext(fault);
@@ -424,29 +432,119 @@ TEST(PlayerFailures, ShowTheirCode) {
     return t.player.WaveFile_Open(t.book, 0);
   };
   Case cases[] = {
-      {"open twice", [=](PlayerTest& t) { open(t); return t.player.WaveFile_Open(t.book, 0); }, base::kRcFileAlreadyOpen},
-      {"empty path", [](PlayerTest& t) { return t.player.WaveFile_Open("", 0); }, base::kRcFileName},
-      {"missing", [](PlayerTest& t) { return t.player.WaveFile_Open(t.dir.file("none.wav"), 0); }, base::kRcWaveOpen},
+      {"open twice",
+       [=](PlayerTest& t) {
+         open(t);
+         return t.player.WaveFile_Open(t.book, 0);
+       },
+       base::kRcFileAlreadyOpen},
+      {"empty path", [](PlayerTest& t) { return t.player.WaveFile_Open("", 0); },
+       base::kRcFileName},
+      {"missing", [](PlayerTest& t) { return t.player.WaveFile_Open(t.dir.file("none.wav"), 0); },
+       base::kRcWaveOpen},
       {"no RIFF", [=](PlayerTest& t) { return file(t, "hello there"); }, base::kRcNoRiff},
-      {"no fmt", [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("data", Bytes().zeros(4)))); }, base::kRcNoFmt},
-      {"short fmt", [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("fmt ", Bytes().zeros(8)))); }, base::kRcFormatRead},
-      {"no data", [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("fmt ", FormatBlock(1, 1, 22050, 16)))); }, base::kRcNoData},
-      {"query", [=](PlayerTest& t) { file(t, RecordingWav({1})); t.sim.failNext(SimFault::QueryPlayback); return t.player.WaveOutDevice_Query(-1); }, base::kRcPlayQuery},
-      {"open device twice", [=](PlayerTest& t) { open(t); return t.player.WaveOutDevice_Open(-1, &t.queue, 2); }, base::kRcPlayAlreadyOpen},
-      {"speed type", [=](PlayerTest& t) { file(t, RecordingWav({1})); return t.player.WaveOutDevice_Open(-1, &t.queue, 8); }, base::kRcFailed},
-      {"open device", [=](PlayerTest& t) { file(t, RecordingWav({1})); t.sim.failNext(SimFault::OpenPlayback); return t.player.WaveOutDevice_Open(-1, &t.queue, 2); }, base::kRcPlayOpen},
-      {"prepare", [=](PlayerTest& t) { open(t); t.sim.failNext(SimFault::PlaybackPrepare); return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep); }, base::kRcPlayPrepare},
-      {"write", [=](PlayerTest& t) { open(t); t.sim.failNext(SimFault::PlaybackWrite); return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep); }, base::kRcPlayWrite},
-      {"read", [=](PlayerTest& t) { open(t); t.player.m_DataLength = 1000000; return t.player.PlayWave(22050 * 6, kToDataEnd, 0, kNoBeep); }, base::kRcWaveRead},
-      {"refill unprepare", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackUnprepare); }, base::kRcPlayUnprepare},
-      {"refill prepare", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackPrepare); }, base::kRcPlayPrepare},
-      {"refill write", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackWrite); }, base::kRcPlayWrite},
-      {"no buffer queued", [=](PlayerTest& t) { play(t); t.player.m_QueuedCount = 0; std::vector<platform::DeviceEvent> e = t.Deliver(1); uint32_t s; return t.player.Cont_PlayWave(e[0].device, e[0].header, false, s); }, base::kRcNoQueuedBuffer},
-      {"reset", [=](PlayerTest& t) { play(t); t.sim.failNext(SimFault::PlaybackReset); return t.player.Play_Reset(); }, base::kRcPlayReset},
-      {"pause", [=](PlayerTest& t) { play(t); t.sim.failNext(SimFault::PlaybackPause); return t.player.Play_Pause(1); }, base::kRcPause},
-      {"resume", [=](PlayerTest& t) { play(t); t.sim.failNext(SimFault::PlaybackRestart); return t.player.Play_Pause(0); }, base::kRcResume},
+      {"no fmt",
+       [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("data", Bytes().zeros(4)))); },
+       base::kRcNoFmt},
+      {"short fmt",
+       [=](PlayerTest& t) { return file(t, RiffWave(Bytes().chunk("fmt ", Bytes().zeros(8)))); },
+       base::kRcFormatRead},
+      {"no data",
+       [=](PlayerTest& t) {
+         return file(t, RiffWave(Bytes().chunk("fmt ", FormatBlock(1, 1, 22050, 16))));
+       },
+       base::kRcNoData},
+      {"query",
+       [=](PlayerTest& t) {
+         file(t, RecordingWav({1}));
+         t.sim.failNext(SimFault::QueryPlayback);
+         return t.player.WaveOutDevice_Query(-1);
+       },
+       base::kRcPlayQuery},
+      {"open device twice",
+       [=](PlayerTest& t) {
+         open(t);
+         return t.player.WaveOutDevice_Open(-1, &t.queue, 2);
+       },
+       base::kRcPlayAlreadyOpen},
+      {"speed type",
+       [=](PlayerTest& t) {
+         file(t, RecordingWav({1}));
+         return t.player.WaveOutDevice_Open(-1, &t.queue, 8);
+       },
+       base::kRcFailed},
+      {"open device",
+       [=](PlayerTest& t) {
+         file(t, RecordingWav({1}));
+         t.sim.failNext(SimFault::OpenPlayback);
+         return t.player.WaveOutDevice_Open(-1, &t.queue, 2);
+       },
+       base::kRcPlayOpen},
+      {"prepare",
+       [=](PlayerTest& t) {
+         open(t);
+         t.sim.failNext(SimFault::PlaybackPrepare);
+         return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep);
+       },
+       base::kRcPlayPrepare},
+      {"write",
+       [=](PlayerTest& t) {
+         open(t);
+         t.sim.failNext(SimFault::PlaybackWrite);
+         return t.player.PlayWave(0, kToDataEnd, 0, kNoBeep);
+       },
+       base::kRcPlayWrite},
+      {"read",
+       [=](PlayerTest& t) {
+         open(t);
+         t.player.m_DataLength = 1000000;
+         return t.player.PlayWave(22050 * 6, kToDataEnd, 0, kNoBeep);
+       },
+       base::kRcWaveRead},
+      {"refill unprepare", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackUnprepare); },
+       base::kRcPlayUnprepare},
+      {"refill prepare", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackPrepare); },
+       base::kRcPlayPrepare},
+      {"refill write", [=](PlayerTest& t) { return cont(t, SimFault::PlaybackWrite); },
+       base::kRcPlayWrite},
+      {"no buffer queued",
+       [=](PlayerTest& t) {
+         play(t);
+         t.player.m_QueuedCount = 0;
+         std::vector<platform::DeviceEvent> e = t.Deliver(1);
+         uint32_t s;
+         return t.player.Cont_PlayWave(e[0].device, e[0].header, false, s);
+       },
+       base::kRcNoQueuedBuffer},
+      {"reset",
+       [=](PlayerTest& t) {
+         play(t);
+         t.sim.failNext(SimFault::PlaybackReset);
+         return t.player.Play_Reset();
+       },
+       base::kRcPlayReset},
+      {"pause",
+       [=](PlayerTest& t) {
+         play(t);
+         t.sim.failNext(SimFault::PlaybackPause);
+         return t.player.Play_Pause(1);
+       },
+       base::kRcPause},
+      {"resume",
+       [=](PlayerTest& t) {
+         play(t);
+         t.sim.failNext(SimFault::PlaybackRestart);
+         return t.player.Play_Pause(0);
+       },
+       base::kRcResume},
       {"pause closed", [](PlayerTest& t) { return t.player.Play_Pause(1); }, base::kRcPlayNotOpen},
-      {"close device", [=](PlayerTest& t) { open(t); t.sim.failNext(SimFault::PlaybackClose); return t.player.WaveOutDevice_Close(); }, base::kRcPlayClose},
+      {"close device",
+       [=](PlayerTest& t) {
+         open(t);
+         t.sim.failNext(SimFault::PlaybackClose);
+         return t.player.WaveOutDevice_Close();
+       },
+       base::kRcPlayClose},
   };
   for (Case& c : cases) {
     PlayerProbe t;

@@ -18,7 +18,8 @@ class ServerLock {
   ServerLock() {
     const char* tmp = std::getenv("MORIVA_TEST_TMP");
     std::string path = tmp && *tmp ? std::string(tmp) + "/pulse-test.lock" : "";
-    if (const char* server = std::getenv("PULSE_SERVER"); server && std::string(server).rfind("unix:", 0) == 0) {
+    if (const char* server = std::getenv("PULSE_SERVER");
+        server && std::string(server).rfind("unix:", 0) == 0) {
       std::string socket = std::string(server).substr(5);
       path = socket.substr(0, socket.rfind('/') + 1) + "moriva-test.lock";
     }

@@ -27,7 +27,8 @@ class PulseManageTest : public ::testing::Test {
     if (!audio || audio->queryPlayback(-1, platform::PcmFormat{}) != 0 ||
         audio->queryCapture(-1, platform::PcmFormat{}) != 0) {
       const char* ci = std::getenv("CI");
-      if (ci && std::string(ci) == "true") FAIL() << "no PulseAudio server answers, but CI needs one";
+      if (ci && std::string(ci) == "true")
+        FAIL() << "no PulseAudio server answers, but CI needs one";
       GTEST_SKIP() << "no PulseAudio server answers; start one with scripts/pulse-server.sh";
     }
     lock = std::make_unique<testing_support::ServerLock>();
@@ -40,7 +41,8 @@ class PulseManageTest : public ::testing::Test {
   }
   void Open(const std::vector<int16_t>& samples) {
     WriteFile(book, testing_support::RecordingWav(samples));
-    engine = std::make_unique<audio::c_audio_engine>(services.reporter, services.shell, progress, *audio, settings);
+    engine = std::make_unique<audio::c_audio_engine>(services.reporter, services.shell, progress,
+                                                     *audio, settings);
     auto& m = engine->manager;
     ASSERT_EQ(m.Init(), 0);
     ASSERT_EQ(engine->filter.Open(), 0);
@@ -79,7 +81,8 @@ TEST_F(PulseManageTest, APlaybackRunsToItsEnd) {
   ASSERT_EQ(m.Play_Preparation(0, base::kModePlay), 0);
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(Run(500, true)) << "the playback never ended";
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(m.State().m_CurPos, 20 * B);
   EXPECT_GT(seconds, 1.5) << "2 s of audio take about 2 s";
   double shift = 0;

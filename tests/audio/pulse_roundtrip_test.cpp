@@ -61,14 +61,16 @@ class PulseTest : public ::testing::Test {
   void SetUp() override {
     if (!ServerAnswers()) {
       const char* ci = std::getenv("CI");
-      if (ci && std::string(ci) == "true") FAIL() << "no PulseAudio server answers (PULSE_SERVER), but CI needs one";
+      if (ci && std::string(ci) == "true")
+        FAIL() << "no PulseAudio server answers (PULSE_SERVER), but CI needs one";
       GTEST_SKIP() << "no PulseAudio server answers; start one with scripts/pulse-server.sh";
     }
     if (!lock) lock = std::make_unique<ServerLock>();
     std::filesystem::create_directories(dir.path() + "/share/moriva");
     WriteFile(dir.path() + "/share/moriva/beep.data", BeepBytes());
     audio = platform::AudioSystem::create("pulse");
-    player = std::make_unique<audio::c_play_wave_file_operation>(services.reporter, *audio, services.shell);
+    player = std::make_unique<audio::c_play_wave_file_operation>(services.reporter, *audio,
+                                                                 services.shell);
     recorder = std::make_unique<audio::c_rec_wave_file_operation>(services.reporter, *audio);
     ASSERT_EQ(player->Play_Init(), 0);
     ASSERT_EQ(recorder->Rec_Init(), 0);
@@ -139,7 +141,9 @@ class PulseTest : public ::testing::Test {
   bool PlayerDone() { return player->Get_Play_Status() == base::kRcPlayEnd; }
   // A source that has been idle may take a while before its first data: the signal
   // is played once the capture is under way.
-  bool CaptureRunning() { return Pump([&] { return captured >= 5; }, std::chrono::seconds(10)); }
+  bool CaptureRunning() {
+    return Pump([&] { return captured >= 5; }, std::chrono::seconds(10));
+  }
 
   std::unique_ptr<ServerLock> lock;
   TempDir dir;
@@ -175,9 +179,11 @@ TEST_F(PulseTest, WhatIsPlayedIsRecordedAtTheSameLevel) {
   ASSERT_LT(coarse + chirp.size(), got.size() + 2000) << "the signal never came back";
   double best = -1;
   size_t at = 0;
-  for (size_t off = coarse > 2000 ? coarse - 2000 : 0; off < coarse + 2000 && off + chirp.size() <= got.size(); ++off) {
+  for (size_t off = coarse > 2000 ? coarse - 2000 : 0;
+       off < coarse + 2000 && off + chirp.size() <= got.size(); ++off) {
     double dot = 0, energy = 0;
-    for (size_t i = 0; i < chirp.size(); ++i) dot += double(chirp[i]) * got[off + i], energy += double(got[off + i]) * got[off + i];
+    for (size_t i = 0; i < chirp.size(); ++i)
+      dot += double(chirp[i]) * got[off + i], energy += double(got[off + i]) * got[off + i];
     const double c = dot / std::sqrt(energy * level * level * double(chirp.size()) + 1);
     if (c > best) best = c, at = off;
   }
@@ -231,7 +237,8 @@ TEST_F(PulseTest, PauseHoldsAndResetHandsEveryBufferBack) {
       EXPECT_EQ(player->Cont_PlayWave(x.device, x.header, false, step), base::kRcBufferNotDone);
     } else {
       ++recorded;
-      EXPECT_EQ(recorder->Cont_RecWave_Set(x.device, x.header, bytes, passed, 0), base::kRcBufferNotDone);
+      EXPECT_EQ(recorder->Cont_RecWave_Set(x.device, x.header, bytes, passed, 0),
+                base::kRcBufferNotDone);
     }
   }
   EXPECT_EQ(played, 10);

@@ -11,7 +11,9 @@ using namespace manage_testing;
 using base::kRcOk;
 using base::kRcParameter;
 
-const std::string kBook = "+++++.........." "++++++++++";  // 25 blocks, phrases at 0 and 14
+const std::string kBook =
+    "+++++.........."
+    "++++++++++";  // 25 blocks, phrases at 0 and 14
 
 class RangeEditTest : public ManageTest {
  protected:
@@ -55,8 +57,8 @@ TEST_F(RangeEditTest, BadRangesAreRefusedAndChangeNothing) {
     auto& m = engine->manager;
     services.prompter.expect("パラメータ異常", platform::Answer::Ok);
     shift = 1;
-    const base::ResultCode r = c.filter ? m.Filter_Range(c.a, c.b, shift, 0.5f, c.type)
-                                        : m.Delete_Range(c.a, c.b, shift);
+    const base::ResultCode r =
+        c.filter ? m.Filter_Range(c.a, c.b, shift, 0.5f, c.type) : m.Delete_Range(c.a, c.b, shift);
     EXPECT_EQ(r, kRcParameter);
     EXPECT_EQ(shift, 0);
     EXPECT_EQ(m.State().m_State, base::kStateIdle);
@@ -79,7 +81,8 @@ TEST_F(RangeEditTest, WholeFrameRangesUpToTheEndAreDone) {
     SCOPED_TRACE(c.b);
     Open(BookBlocks(kBook));
     auto& m = engine->manager;
-    ASSERT_EQ(c.filter ? m.Filter_Range(c.a, c.b, shift, 0.0f, 2) : m.Delete_Range(c.a, c.b, shift), kRcOk);
+    ASSERT_EQ(c.filter ? m.Filter_Range(c.a, c.b, shift, 0.0f, 2) : m.Delete_Range(c.a, c.b, shift),
+              kRcOk);
     EXPECT_EQ(engine->player.Get_DataLength(), c.length);
     EXPECT_EQ(DataOnDisk().size(), c.length);
   }

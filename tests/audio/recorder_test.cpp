@@ -26,7 +26,8 @@ class RecorderTest : public AudioTest {
     ASSERT_EQ(rec.WaveInDevice_Open(platform::kDefaultDevice, &queue), 0);
   }
   // Hands n buffers to the recorder as they come; the results in order.
-  std::vector<base::ResultCode> Feed(int n, uint32_t leadIn = 0, std::vector<int32_t>* passed = nullptr) {
+  std::vector<base::ResultCode> Feed(int n, uint32_t leadIn = 0,
+                                     std::vector<int32_t>* passed = nullptr) {
     std::vector<base::ResultCode> results;
     for (int i = 0; i < n; ++i) {
       for (auto& e : Deliver(1)) {
@@ -74,7 +75,8 @@ TEST_F(RecorderTest, ATakeIsStoredAsCapturedAndTheFileIsFinished) {
   EXPECT_EQ(Feed(25), std::vector<base::ResultCode>(25, 0));
   Finish();
   const std::vector<int16_t> want = Ramp(22050 * 4);
-  EXPECT_EQ(ReadFile(take), RecordingWav(std::vector<int16_t>(want.begin(), want.begin() + 25 * 2205)));
+  EXPECT_EQ(ReadFile(take),
+            RecordingWav(std::vector<int16_t>(want.begin(), want.begin() + 25 * 2205)));
 }
 
 TEST_F(RecorderTest, LeadInBuffersAreSilencedOnceEvenAcrossAPause) {
@@ -196,31 +198,79 @@ TEST(RecorderFailures, LogTheirTextAndShowTheirCode) {
     return r.empty() ? -1 : r[0];
   };
   Case cases[] = {
-      {"open twice", [](RecorderTest& t) { t.rec.WaveFile_Open(t.take); return t.rec.WaveFile_Open(t.take); },
+      {"open twice",
+       [](RecorderTest& t) {
+         t.rec.WaveFile_Open(t.take);
+         return t.rec.WaveFile_Open(t.take);
+       },
        base::kRcFileAlreadyOpen, "ファイルハンドラ設定済エラー"},
       {"empty path", [](RecorderTest& t) { return t.rec.WaveFile_Open(""); }, base::kRcFileName,
        "Waveファイルパスエラー"},
-      {"no folder", [](RecorderTest& t) { return t.rec.WaveFile_Open(t.dir.file("none/take.wav")); },
+      {"no folder",
+       [](RecorderTest& t) { return t.rec.WaveFile_Open(t.dir.file("none/take.wav")); },
        base::kRcWaveOpen, "Waveファイルオープンエラー"},
-      {"query", [](RecorderTest& t) { t.sim.failNext(SimFault::QueryCapture); return t.rec.WaveInDevice_Query(-1); },
+      {"query",
+       [](RecorderTest& t) {
+         t.sim.failNext(SimFault::QueryCapture);
+         return t.rec.WaveInDevice_Query(-1);
+       },
        base::kRcRecQuery, "WaveInデバイスオープンエラー"},
-      {"device open twice", [](RecorderTest& t) { t.rec.WaveInDevice_Open(-1, &t.queue); return t.rec.WaveInDevice_Open(-1, &t.queue); },
+      {"device open twice",
+       [](RecorderTest& t) {
+         t.rec.WaveInDevice_Open(-1, &t.queue);
+         return t.rec.WaveInDevice_Open(-1, &t.queue);
+       },
        base::kRcRecAlreadyOpen, "WaveInデバイス準備済エラー"},
-      {"device open", [](RecorderTest& t) { t.sim.failNext(SimFault::OpenCapture); return t.rec.WaveInDevice_Open(-1, &t.queue); },
+      {"device open",
+       [](RecorderTest& t) {
+         t.sim.failNext(SimFault::OpenCapture);
+         return t.rec.WaveInDevice_Open(-1, &t.queue);
+       },
        base::kRcRecOpen, "WaveInデバイスオープンエラー"},
-      {"prepare", [=](RecorderTest& t) { t.OpenTake(); t.sim.failNext(SimFault::CapturePrepare); return t.rec.RecWave(100, 0, 1); },
+      {"prepare",
+       [=](RecorderTest& t) {
+         t.OpenTake();
+         t.sim.failNext(SimFault::CapturePrepare);
+         return t.rec.RecWave(100, 0, 1);
+       },
        base::kRcRecPrepare, "録音デバイスバッファ登録準備エラー"},
-      {"queue", [=](RecorderTest& t) { t.OpenTake(); t.sim.failNext(SimFault::CaptureQueue); return t.rec.RecWave(100, 0, 1); },
+      {"queue",
+       [=](RecorderTest& t) {
+         t.OpenTake();
+         t.sim.failNext(SimFault::CaptureQueue);
+         return t.rec.RecWave(100, 0, 1);
+       },
        base::kRcRecQueue, "録音デバイスバッファ登録エラー"},
-      {"requeue unprepare", [=](RecorderTest& t) { started(t); t.sim.failNext(SimFault::CaptureUnprepare); return contSet(t); },
+      {"requeue unprepare",
+       [=](RecorderTest& t) {
+         started(t);
+         t.sim.failNext(SimFault::CaptureUnprepare);
+         return contSet(t);
+       },
        base::kRcRecPrepare, "録音デバイスバッファ解放エラー"},
-      {"requeue prepare", [=](RecorderTest& t) { started(t); t.sim.failNext(SimFault::CapturePrepare); return contSet(t); },
+      {"requeue prepare",
+       [=](RecorderTest& t) {
+         started(t);
+         t.sim.failNext(SimFault::CapturePrepare);
+         return contSet(t);
+       },
        base::kRcRecPrepare, "録音デバイスバッファ登録準備エラー"},
-      {"requeue queue", [=](RecorderTest& t) { started(t); t.sim.failNext(SimFault::CaptureQueue); return contSet(t); },
+      {"requeue queue",
+       [=](RecorderTest& t) {
+         started(t);
+         t.sim.failNext(SimFault::CaptureQueue);
+         return contSet(t);
+       },
        base::kRcRecQueue, "録音デバイスバッファ登録エラー"},
-      {"no buffer queued", [=](RecorderTest& t) { started(t); t.rec.m_QueuedCount = 0; return contSet(t); },
+      {"no buffer queued",
+       [=](RecorderTest& t) {
+         started(t);
+         t.rec.m_QueuedCount = 0;
+         return contSet(t);
+       },
        base::kRcNoQueuedBuffer, "準備済バッファなしエラー"},
-      {"write", [=](RecorderTest& t) {
+      {"write",
+       [=](RecorderTest& t) {
          started(t);
          platform::RiffFile* f;
          t.rec.Get_FileHandle(f);
@@ -228,13 +278,39 @@ TEST(RecorderFailures, LogTheirTextAndShowTheirCode) {
          return contSet(t);
        },
        base::kRcWaveWrite, "Waveファイル書込みエラー"},
-      {"stop", [=](RecorderTest& t) { started(t); t.sim.failNext(SimFault::CaptureStop); uint32_t a, c; int32_t b; return t.rec.RecWave_Stop(a, b, c); },
+      {"stop",
+       [=](RecorderTest& t) {
+         started(t);
+         t.sim.failNext(SimFault::CaptureStop);
+         uint32_t a, c;
+         int32_t b;
+         return t.rec.RecWave_Stop(a, b, c);
+       },
        base::kRcRecStop, "録音停止エラー"},
-      {"reset", [=](RecorderTest& t) { started(t); t.sim.failNext(SimFault::CaptureReset); uint32_t a, c; int32_t b; return t.rec.RecWave_Stop(a, b, c); },
+      {"reset",
+       [=](RecorderTest& t) {
+         started(t);
+         t.sim.failNext(SimFault::CaptureReset);
+         uint32_t a, c;
+         int32_t b;
+         return t.rec.RecWave_Stop(a, b, c);
+       },
        base::kRcRecStop, "録音デバイス停止エラー"},
-      {"unprepare at stop", [=](RecorderTest& t) { started(t); t.sim.failNext(SimFault::CaptureUnprepare); uint32_t a, c; int32_t b; return t.rec.RecWave_Stop(a, b, c); },
+      {"unprepare at stop",
+       [=](RecorderTest& t) {
+         started(t);
+         t.sim.failNext(SimFault::CaptureUnprepare);
+         uint32_t a, c;
+         int32_t b;
+         return t.rec.RecWave_Stop(a, b, c);
+       },
        base::kRcRecUnprepare, "録音デバイスバッファ解放エラー"},
-      {"device close", [](RecorderTest& t) { t.rec.WaveInDevice_Open(-1, &t.queue); t.sim.failNext(SimFault::CaptureClose); return t.rec.WaveInDevice_Close(); },
+      {"device close",
+       [](RecorderTest& t) {
+         t.rec.WaveInDevice_Open(-1, &t.queue);
+         t.sim.failNext(SimFault::CaptureClose);
+         return t.rec.WaveInDevice_Close();
+       },
        base::kRcRecClose, "WaveInデバイスクローズエラー"},
   };
   for (Case& c : cases) {

@@ -121,7 +121,8 @@ TEST(SpeedChanger, LongPlayDiscardsTheOldestBacklogAtTheCapacity) {
     int32_t highest = 0;
     bool dropped = false;
     for (long i = 0; i < 10L * 60 * 110; ++i) {
-      for (size_t k = 0; k < 2205; ++k) block[k] = float(speech[(size_t(i) * 2205 + k) % speech.size()]);
+      for (size_t k = 0; k < 2205; ++k)
+        block[k] = float(speech[(size_t(i) * 2205 + k) % speech.size()]);
       const int32_t before = s.m_OutPos;
       ASSERT_EQ(Process(s, block).size(), c_speed_changer::OutputCount(type));
       ASSERT_LE(s.m_OutEnd, c_speed_changer::kCapacity);

@@ -67,12 +67,18 @@ struct SpeedType {
 };
 inline SpeedType SpeedOf(int type) {
   switch (type) {
-    case 1: return {1.3333333333333, 2940};
-    case 3: return {0.8, 1764};
-    case 4: return {0.66666666666667, 1470};
-    case 5: return {0.57142857142857, 1260};
-    case 6: return {0.49977324263038, 1102};
-    default: return {1.0, 0};
+    case 1:
+      return {1.3333333333333, 2940};
+    case 3:
+      return {0.8, 1764};
+    case 4:
+      return {0.66666666666667, 1470};
+    case 5:
+      return {0.57142857142857, 1260};
+    case 6:
+      return {0.49977324263038, 1102};
+    default:
+      return {1.0, 0};
   }
 }
 
@@ -89,7 +95,8 @@ inline std::vector<int16_t> ReferencePlayback(const std::vector<int16_t>& sample
   std::vector<int16_t> played;
   for (size_t at = 0; at < samples.size(); at += 2205) {
     std::vector<float> block;
-    for (size_t i = at; i < samples.size() && i < at + 2205; ++i) block.push_back(float(samples[i]));
+    for (size_t i = at; i < samples.size() && i < at + 2205; ++i)
+      block.push_back(float(samples[i]));
     for (float v : ref.process(block)) played.push_back(ToSample(v));
   }
   return played;

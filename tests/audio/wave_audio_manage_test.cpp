@@ -135,7 +135,10 @@ TEST_F(ManageTest, AnInPlaceRecordingOverwritesFromThePositionAndGrowsTheFile) {
 
 TEST_F(ManageTest, ATakeReplacesInToOut) {
   // Phrases at 0, 1.5 s, 3 s; the take replaces the second one.
-  const std::vector<int16_t> samples = BookBlocks("+++++.........." "+++++.........." "++++++++++");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++.........."
+      "+++++.........."
+      "++++++++++");
   const std::vector<int16_t> mic = MicBlocks(100);
   Open(samples, mic);
   ASSERT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B, 29 * B}));  // sound from the start
@@ -146,14 +149,17 @@ TEST_F(ManageTest, ATakeReplacesInToOut) {
   Steps(11);  // 10 buffers of take: 1 s replacing 1.5 s
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_DOUBLE_EQ(shift, -5.0 * B);
-  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 14 * S) + Bytes(mic, 0, 10 * S) + Bytes(samples, 29 * S)));
+  EXPECT_TRUE(Same(DataOnDisk(),
+                   Bytes(samples, 0, 14 * S) + Bytes(mic, 0, 10 * S) + Bytes(samples, 29 * S)));
   EXPECT_EQ(engine->player.Get_DataLength(), 35 * B);
   EXPECT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 14 * B, 24 * B}));
   EXPECT_FALSE(std::filesystem::exists(dir.file("book/001.MorivaWork")));
 }
 
 TEST_F(ManageTest, ATakeIsInsertedBeforeTheInPhrase) {
-  const std::vector<int16_t> samples = BookBlocks("+++++.........." "++++++++++");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++.........."
+      "++++++++++");
   const std::vector<int16_t> mic = MicBlocks(100);
   Open(samples, mic);
   auto& m = engine->manager;
@@ -163,12 +169,17 @@ TEST_F(ManageTest, ATakeIsInsertedBeforeTheInPhrase) {
   Steps(11);
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_DOUBLE_EQ(shift, 10.0 * B);
-  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 14 * S) + Bytes(mic, 0, 10 * S) + Bytes(samples, 14 * S)));
+  EXPECT_TRUE(Same(DataOnDisk(),
+                   Bytes(samples, 0, 14 * S) + Bytes(mic, 0, 10 * S) + Bytes(samples, 14 * S)));
 }
 
 TEST_F(ManageTest, ALimitedOverwriteStopsAtOutAndPlaysTheOutPhrase) {
   // IN at 1.5 s, OUT 13230 bytes (3 buffers) later.
-  const std::vector<int16_t> samples = BookBlocks("+++++.........." "+++" "++++++" "..........");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++.........."
+      "+++"
+      "++++++"
+      "..........");
   const std::vector<int16_t> mic = MicBlocks(100);
   Open(samples, mic);
   auto& m = engine->manager;
@@ -191,7 +202,8 @@ TEST_F(ManageTest, ALimitedOverwriteStopsAtOutAndPlaysTheOutPhrase) {
   EXPECT_EQ(sim->played().size(), outLength - B);
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_EQ(recorded, 1);
-  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 14 * S) + Bytes(mic, 0, 3 * S) + Bytes(samples, 17 * S)));
+  EXPECT_TRUE(Same(DataOnDisk(),
+                   Bytes(samples, 0, 14 * S) + Bytes(mic, 0, 3 * S) + Bytes(samples, 17 * S)));
 }
 
 TEST_F(ManageTest, TheFirstBufferAfterEveryResumeIsNotWritten) {
@@ -231,7 +243,9 @@ TEST_F(ManageTest, RecordStandbyThenStopWritesNothing) {
 
 TEST_F(ManageTest, StandbyInAPreRollModeStartsThePreRollOnResume) {
   const std::vector<int16_t> mic = MicBlocks(200);
-  const std::vector<int16_t> samples = BookBlocks("+++++.........." "++++++++++");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++.........."
+      "++++++++++");
   Open(samples, mic);
   auto& m = engine->manager;
   InOut(2, 0xFFFF);
@@ -265,11 +279,14 @@ TEST_F(ManageTest, RefusedCommandsChangeNothing) {
   EXPECT_EQ(m.Play_Preparation(0, base::kModePlay), base::kRcSequence);
   EXPECT_EQ(m.State().m_State, base::kStatePlayback);
   EXPECT_EQ(services.prompter.pending(), 0u);
-  EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：録音モードエラー1"), std::string::npos);
+  EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：録音モードエラー1"),
+            std::string::npos);
 }
 
 TEST_F(ManageTest, OnePhrasePlaysWithoutItsLastTenth) {
-  const std::vector<int16_t> samples = BookBlocks("+++++....." "++++......");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++....."
+      "++++......");
   Open(samples);
   auto& m = engine->manager;
   ASSERT_EQ(m.Play_Phrase(2), kRcOk);
@@ -287,7 +304,10 @@ using namespace manage_testing;
 using base::kRcOk;
 
 // Phrases [0, 0.1 s, 1.3 s, 2.7 s]; the file is 3.8 s.
-const std::string kFour = "..+++++......." "+++++........." "++++++++++";
+const std::string kFour =
+    "..+++++......."
+    "+++++........."
+    "++++++++++";
 
 TEST_F(ManageTest, PlayingToOutGoesOnWithTheWholeOutPhrase) {
   const std::vector<int16_t> samples = BookBlocks(kFour);
@@ -316,8 +336,10 @@ TEST_F(ManageTest, ARehearsalPlaysTheOutPhraseWithoutItsLastTenthAfterTheSilence
   const std::vector<uint8_t> played = sim->played();
   // 5 s of lead, the silence from IN to OUT, then OUT to its end less 0.1 s.
   ASSERT_EQ(played.size(), (50 + 26 + 10) * B);
-  EXPECT_TRUE(Same(std::string(played.begin() + 50 * B, played.begin() + 76 * B), std::string(26 * B, '\0')));
-  EXPECT_TRUE(Same(std::string(played.begin() + 76 * B, played.end()), Bytes(samples, 27 * S, 10 * S)));
+  EXPECT_TRUE(Same(std::string(played.begin() + 50 * B, played.begin() + 76 * B),
+                   std::string(26 * B, '\0')));
+  EXPECT_TRUE(
+      Same(std::string(played.begin() + 76 * B, played.end()), Bytes(samples, 27 * S, 10 * S)));
 }
 
 TEST_F(ManageTest, AnOverwriteFromThePositionToOutStopsThere) {
@@ -332,7 +354,8 @@ TEST_F(ManageTest, AnOverwriteFromThePositionToOutStopsThere) {
   RunToEnd();
   ASSERT_TRUE(ended);
   ASSERT_EQ(Stop(), kRcOk);
-  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 8 * S) + Bytes(samples, 13 * S)));
+  EXPECT_TRUE(
+      Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 8 * S) + Bytes(samples, 13 * S)));
 }
 
 TEST_F(ManageTest, ATakeFromThePositionReplacesUpToOut) {
@@ -345,7 +368,8 @@ TEST_F(ManageTest, ATakeFromThePositionReplacesUpToOut) {
   Steps(5);
   ASSERT_EQ(Stop(), kRcOk);
   EXPECT_DOUBLE_EQ(shift, -4.0 * B);
-  EXPECT_TRUE(Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 4 * S) + Bytes(samples, 13 * S)));
+  EXPECT_TRUE(
+      Same(DataOnDisk(), Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 4 * S) + Bytes(samples, 13 * S)));
 }
 
 }  // namespace
@@ -373,11 +397,15 @@ TEST_F(ManageTest, ARecordPreparationDuringARunIsRefusedAndChangesNothing) {
     Open(BookBlocks(kFour));
     auto& m = engine->manager;
     InOut(2, 0xFFFF);
-    if (c.standby) ASSERT_EQ(m.Pause(B, 1, c.mode), kRcOk);
-    else if (c.mode == base::kModeOverwrite) ASSERT_EQ(m.Rec_Preparation(B, c.mode), kRcOk);
-    else ASSERT_EQ(m.Play_Preparation(B, c.mode), kRcOk);
+    if (c.standby)
+      ASSERT_EQ(m.Pause(B, 1, c.mode), kRcOk);
+    else if (c.mode == base::kModeOverwrite)
+      ASSERT_EQ(m.Rec_Preparation(B, c.mode), kRcOk);
+    else
+      ASSERT_EQ(m.Play_Preparation(B, c.mode), kRcOk);
     Steps(3);
-    const int32_t mode = m.State().m_Mode, state = m.State().m_State, in = m.State().m_InPos, out = m.OutPos();
+    const int32_t mode = m.State().m_Mode, state = m.State().m_State, in = m.State().m_InPos,
+                  out = m.OutPos();
     const uint32_t start = m.State().m_StartPos, cur = m.State().m_CurPos;
     InOut(3, 0xFFFF);  // another IN: a refused start must not take it over
     services.prompter.expect("シーケンスＮＧ", platform::Answer::Ok);
@@ -391,7 +419,8 @@ TEST_F(ManageTest, ARecordPreparationDuringARunIsRefusedAndChangesNothing) {
     EXPECT_EQ(m.OutPos(), out);
     EXPECT_EQ(m.State().m_StartPos, start);
     EXPECT_EQ(m.State().m_CurPos, cur);
-    EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：シーケンスエラー"), std::string::npos);
+    EXPECT_NE(services.logText().find("Module：Rec_Preparation\r\nError ：シーケンスエラー"),
+              std::string::npos);
     if (c.mode != base::kModeOverwrite) {
       // Nothing was recorded: the book and its backups are as they were.
       Steps(5);
@@ -443,10 +472,10 @@ TEST_F(ManageTest, LostInputIsFilledInWholeBuffersWithinTheBudget) {
   struct Case {
     const char* what;
     int32_t mode;
-    uint16_t out;       // OUT phrase (0xFFFF: none)
-    uint32_t lost;      // bytes the capture loses after block 2
-    uint32_t filled;    // silence stored for them
-    uint32_t behind;    // blocks of input stored after the silence
+    uint16_t out;     // OUT phrase (0xFFFF: none)
+    uint32_t lost;    // bytes the capture loses after block 2
+    uint32_t filled;  // silence stored for them
+    uint32_t behind;  // blocks of input stored after the silence
   } cases[] = {
       {"part of a buffer", base::kModeOverwrite, 0xFFFF, 1000, B, 2},
       {"a buffer and a bit", base::kModeOverwrite, 0xFFFF, B + 2, 2 * B, 2},
@@ -475,11 +504,13 @@ TEST_F(ManageTest, LostInputIsFilledInWholeBuffersWithinTheBudget) {
     }
     ASSERT_EQ(Stop(), kRcOk);
     // The book is overwritten in place from 0.5 s; what follows the take stays.
-    const std::string want = Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 3 * S) + std::string(c.filled, '\0') +
+    const std::string want = Bytes(samples, 0, 5 * S) + Bytes(mic, 0, 3 * S) +
+                             std::string(c.filled, '\0') +
                              Bytes(mic, 3 * S + c.lost / 2, c.behind * S) + Bytes(samples, end / 2);
     EXPECT_TRUE(Same(DataOnDisk(), want));
     char logged[128];
-    std::snprintf(logged, sizeof logged, "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）", c.lost,
+    std::snprintf(logged, sizeof logged,
+                  "録音データ欠落: %u バイトを無音で補完（0.1秒単位で %u バイト）", c.lost,
                   c.filled);
     EXPECT_NE(services.logText().find(logged), std::string::npos) << logged;
   }
@@ -487,7 +518,11 @@ TEST_F(ManageTest, LostInputIsFilledInWholeBuffersWithinTheBudget) {
 
 TEST_F(ManageTest, ALimitedOverwriteThatStoppedItselfLeavesNoStaleMark) {
   // IN at 1.4 s, OUT at 2.4 s (10 blocks); marks inside (overwritten) and outside.
-  const std::vector<int16_t> samples = BookBlocks("+++++........." "++++++++++" "++++++++++" "..........");
+  const std::vector<int16_t> samples = BookBlocks(
+      "+++++........."
+      "++++++++++"
+      "++++++++++"
+      "..........");
   // The take: two loud blocks, four silent, four loud: a phrase starts inside it.
   std::vector<int16_t> mic = MicBlocks(100);
   std::fill(mic.begin() + 2 * S, mic.begin() + 6 * S, int16_t(0));
@@ -495,7 +530,8 @@ TEST_F(ManageTest, ALimitedOverwriteThatStoppedItselfLeavesNoStaleMark) {
   ASSERT_EQ(Phrases(), (std::vector<uint32_t>{0, 0, 13 * B}));
   ASSERT_EQ(engine->phrase.Split_Phrase(24 * B), kRcOk);
   auto& pm = engine->phrase;
-  for (uint32_t mark : {3 * B, 15 * B, 19 * B, 22 * B, 30 * B}) ASSERT_EQ(pm.Set_Mark(mark, 1), kRcOk);
+  for (uint32_t mark : {3 * B, 15 * B, 19 * B, 22 * B, 30 * B})
+    ASSERT_EQ(pm.Set_Mark(mark, 1), kRcOk);
   auto& m = engine->manager;
   InOut(2, 3);
   ASSERT_EQ(m.Play_Preparation(0, base::kModeOverwriteInOut), kRcOk);
@@ -506,7 +542,8 @@ TEST_F(ManageTest, ALimitedOverwriteThatStoppedItselfLeavesNoStaleMark) {
   ASSERT_EQ(Stop(), kRcOk);
   std::vector<uint32_t> marks;
   pm.Get_Mark_List(marks);
-  EXPECT_EQ(marks, (std::vector<uint32_t>{3 * B, 30 * B})) << "the marks of the overwritten audio are gone";
+  EXPECT_EQ(marks, (std::vector<uint32_t>{3 * B, 30 * B}))
+      << "the marks of the overwritten audio are gone";
   const std::vector<uint32_t> phrases = Phrases();
   EXPECT_GT(phrases.size(), 4u) << "the take started a phrase of its own";
   EXPECT_EQ(phrases.back(), 24 * B) << "OUT stays where it was";

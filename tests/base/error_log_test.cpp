@@ -27,8 +27,10 @@ TEST(ErrorLog, RecordIsFiveCrLfLinesInCodePage932) {
   std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\r\n)");
   ASSERT_TRUE(std::regex_search(bytes, stamp)) << bytes;
   const std::string rest = bytes.substr(21);
-  EXPECT_EQ(rest, std::string("Class \x81\x46" "c_rec_wave_file_operation\r\n"
-                              "Module\x81\x46" "WaveFile_Open\r\n"
+  EXPECT_EQ(rest, std::string("Class \x81\x46"
+                              "c_rec_wave_file_operation\r\n"
+                              "Module\x81\x46"
+                              "WaveFile_Open\r\n"
                               "Error \x81\x46") +
                       s.text.toCp932("Waveファイルオープンエラー") + "\r\n\r\n");
 }
@@ -53,7 +55,8 @@ TEST(ErrorLog, RecordsAreAppendedNeverTruncated) {
 TEST(ErrorLog, WithoutAnApplicationDataFolderTheLogGoesBesideTheProgram) {
   TempDir dir;
   // "data" is a file: the ORV folder cannot be made inside it.
-  platform::FileShell shell({dir.file("docs"), dir.file("data"), dir.file("tmp"), dir.file("prog"), ""});
+  platform::FileShell shell(
+      {dir.file("docs"), dir.file("data"), dir.file("tmp"), dir.file("prog"), ""});
   std::filesystem::create_directories(dir.file("prog"));
   WriteFile(dir.file("data"), "not a folder");
   platform::IconvText text;
@@ -74,8 +77,9 @@ TEST(ErrorLog, OnAFreshAccountTheWholeDataPathIsMade) {
   c_error_log log(shell, text);
   EXPECT_EQ(log.LogFilePath(), dir.file("home/.local/share/ORV/Moriva/Error.log"));
   log.Write_ErrorLog("C", "M", "T");
-  EXPECT_NE(ReadFile(dir.file("home/.local/share/ORV/Moriva/Error.log")).find("Module\x81\x46M\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(dir.file("home/.local/share/ORV/Moriva/Error.log")).find("Module\x81\x46M\r\n"),
+      std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("prog/Error.log")));
 }
 
@@ -92,7 +96,8 @@ TEST(Reporter, FailLogsShowsTheWarningBoxAndGivesTheCode) {
   TempDir dir;
   Services s(dir.path());
   s.prompter.expect("ＷａｖｅファイルオープンＮＧ", platform::Answer::Ok);
-  EXPECT_EQ(s.reporter.Fail("c_rec_wave_file_operation", "WaveFile_Open", "Waveファイルオープンエラー", kRcWaveOpen),
+  EXPECT_EQ(s.reporter.Fail("c_rec_wave_file_operation", "WaveFile_Open",
+                            "Waveファイルオープンエラー", kRcWaveOpen),
             kRcWaveOpen);
   ASSERT_EQ(s.prompter.prompts().size(), 1u);
   const platform::Prompt& p = s.prompter.prompts()[0];
@@ -100,7 +105,8 @@ TEST(Reporter, FailLogsShowsTheWarningBoxAndGivesTheCode) {
   EXPECT_EQ(p.caption, "Moriva");
   EXPECT_EQ(p.icon, platform::Icon::Warning);
   EXPECT_EQ(p.buttons, platform::Buttons::Ok);
-  EXPECT_NE(s.logText().find("Module：WaveFile_Open\r\nError ：Waveファイルオープンエラー\r\n"), std::string::npos);
+  EXPECT_NE(s.logText().find("Module：WaveFile_Open\r\nError ：Waveファイルオープンエラー\r\n"),
+            std::string::npos);
 }
 
 TEST(Reporter, StatusCodesNeitherShowNorLog) {

@@ -43,72 +43,96 @@ std::vector<Case> Cases() {
                kRcNotRecordingFormat, 44, 16});
   c.push_back({"8-bit", RiffWave(Plus(Bytes().chunk("fmt ", FormatBlock(1, 1, 22050, 8)), Data(8))),
                kRcNotRecordingFormat, 44, 8});
-  c.push_back({"format tag and byte rate are not checked",
-               RiffWave(Plus(Bytes().chunk("fmt ", Bytes().u16(3).u16(1).u32(22050).u32(1).u16(2).u16(16)),
-                             Data(4))),
-               kRcOk, 44, 4});
+  c.push_back(
+      {"format tag and byte rate are not checked",
+       RiffWave(Plus(Bytes().chunk("fmt ", Bytes().u16(3).u16(1).u32(22050).u32(1).u16(2).u16(16)),
+                     Data(4))),
+       kRcOk, 44, 4});
   c.push_back({"zero-length file", "", kRcNoRiff});
   c.push_back({"four bytes", "RIFF", kRcNoRiff});
   c.push_back({"not RIFF", std::string(64, 'x'), kRcNoRiff});
   c.push_back({"another RIFF form", Bytes().tag("RIFF").u32(4).tag("AVI ").str(), kRcNoRiff});
-  c.push_back({"RIFF length too short for its form type", Bytes().tag("RIFF").u32(2).tag("WAVE").str(), kRcNoFmt});
+  c.push_back({"RIFF length too short for its form type",
+               Bytes().tag("RIFF").u32(2).tag("WAVE").str(), kRcNoFmt});
   c.push_back({"no chunks at all", RiffWave(Bytes()), kRcNoFmt});
   c.push_back({"only data", RiffWave(Data(4)), kRcNoFmt});
-  c.push_back({"fmt of 14 bytes lacks the bits",
-               RiffWave(Plus(Bytes().chunk("fmt ", Bytes().u16(1).u16(1).u32(22050).u32(44100).u16(2)), Data(4))),
-               kRcFormatRead});
-  c.push_back({"fmt of 0 bytes", RiffWave(Plus(Bytes().chunk("fmt ", Bytes()), Data(4))), kRcFormatRead});
-  c.push_back({"fmt cut off by the end of the file",
-               Bytes().tag("RIFF").u32(100).tag("WAVE").tag("fmt ").u32(16).raw("\x01\x00\x01\x00").str(),
-               kRcFormatRead});
-  c.push_back({"fmt of 18 bytes", RiffWave(Plus(Bytes().chunk("fmt ", Plus(FormatBlock(1, 1, 22050, 16), Bytes().u16(0))), Data(6))),
-               kRcOk, 46, 6});
-  c.push_back({"fmt of 40 bytes (extensible)",
-               RiffWave(Plus(Bytes().chunk("fmt ", Plus(FormatBlock(1, 1, 22050, 16), Bytes().zeros(24))), Data(6))),
-               kRcOk, 68, 6});
+  c.push_back(
+      {"fmt of 14 bytes lacks the bits",
+       RiffWave(Plus(Bytes().chunk("fmt ", Bytes().u16(1).u16(1).u32(22050).u32(44100).u16(2)),
+                     Data(4))),
+       kRcFormatRead});
+  c.push_back(
+      {"fmt of 0 bytes", RiffWave(Plus(Bytes().chunk("fmt ", Bytes()), Data(4))), kRcFormatRead});
+  c.push_back(
+      {"fmt cut off by the end of the file",
+       Bytes().tag("RIFF").u32(100).tag("WAVE").tag("fmt ").u32(16).raw("\x01\x00\x01\x00").str(),
+       kRcFormatRead});
+  c.push_back(
+      {"fmt of 18 bytes",
+       RiffWave(Plus(Bytes().chunk("fmt ", Plus(FormatBlock(1, 1, 22050, 16), Bytes().u16(0))),
+                     Data(6))),
+       kRcOk, 46, 6});
+  c.push_back(
+      {"fmt of 40 bytes (extensible)",
+       RiffWave(Plus(Bytes().chunk("fmt ", Plus(FormatBlock(1, 1, 22050, 16), Bytes().zeros(24))),
+                     Data(6))),
+       kRcOk, 68, 6});
   c.push_back({"no data chunk", RiffWave(Fmt()), kRcNoData});
   c.push_back({"data header cut off", RiffWave(Plus(Fmt(), Bytes().raw("da"))), kRcNoData});
   c.push_back({"data before fmt", RiffWave(Plus(Data(8), Fmt())), kRcOk, 20, 8});
-  c.push_back({"LIST before data",
-               RiffWave(Plus(Fmt(), Bytes().chunk("LIST", Bytes().tag("INFO").raw("abcd")), Data(10))),
-               kRcOk, 60, 10});
+  c.push_back(
+      {"LIST before data",
+       RiffWave(Plus(Fmt(), Bytes().chunk("LIST", Bytes().tag("INFO").raw("abcd")), Data(10))),
+       kRcOk, 60, 10});
   c.push_back({"fact and an odd LIST with its pad byte",
                RiffWave(Plus(Fmt(), Bytes().chunk("fact", Bytes().u32(5)),
                              Bytes().chunk("LIST", Bytes().tag("INFO").raw("abc")), Data(10))),
                kRcOk, 36 + 12 + 16 + 8, 10});
-  c.push_back({"LIST after data", RiffWave(Plus(Fmt(), Data(10), Bytes().chunk("LIST", Bytes().tag("INFO")))),
-               kRcOk, 44, 10});
+  c.push_back({"LIST after data",
+               RiffWave(Plus(Fmt(), Data(10), Bytes().chunk("LIST", Bytes().tag("INFO")))), kRcOk,
+               44, 10});
   c.push_back({"odd data length", RiffWave(Plus(Fmt(), Data(3))), kRcOk, 44, 3});
   c.push_back({"data length past the end: the bytes present",
                Plus(Bytes().tag("RIFF").u32(36 + 8 + 100000).tag("WAVE").raw(Fmt().str()),
-                    Bytes().tag("data").u32(100000).zeros(1000)).str(),
+                    Bytes().tag("data").u32(100000).zeros(1000))
+                   .str(),
                kRcOk, 44, 1000, false, true});
   c.push_back({"data length past the end with half a sample",
                Plus(Bytes().tag("RIFF").u32(0xFFFFFFFF).tag("WAVE").raw(Fmt().str()),
-                    Bytes().tag("data").u32(0xFFFFFFF0u).zeros(1001)).str(),
+                    Bytes().tag("data").u32(0xFFFFFFF0u).zeros(1001))
+                   .str(),
                kRcOk, 44, 1000, false, true});
   c.push_back({"never finished: both lengths still 0",
-               Plus(Bytes().tag("RIFF").u32(0).tag("WAVE").raw(Fmt().str()), Bytes().tag("data").u32(0).zeros(8820)).str(),
+               Plus(Bytes().tag("RIFF").u32(0).tag("WAVE").raw(Fmt().str()),
+                    Bytes().tag("data").u32(0).zeros(8820))
+                   .str(),
                kRcOk, 44, 8820, false, true});
   c.push_back({"RIFF length 0 but data length written",
-               Plus(Bytes().tag("RIFF").u32(0).tag("WAVE").raw(Fmt().str()), Bytes().tag("data").u32(4410).zeros(4410)).str(),
+               Plus(Bytes().tag("RIFF").u32(0).tag("WAVE").raw(Fmt().str()),
+                    Bytes().tag("data").u32(4410).zeros(4410))
+                   .str(),
                kRcOk, 44, 4410});
   c.push_back({"unfinished with the RIFF length right: the samples inside the RIFF chunk",
                Plus(Bytes().tag("RIFF").u32(36 + 8820).tag("WAVE").raw(Fmt().str()),
-                    Bytes().tag("data").u32(0).zeros(8820)).str(),
+                    Bytes().tag("data").u32(0).zeros(8820))
+                   .str(),
                kRcOk, 44, 8820, false, true});
   c.push_back({"unfinished, RIFF length right, half a sample and bytes after the RIFF chunk",
                Plus(Bytes().tag("RIFF").u32(36 + 4411).tag("WAVE").raw(Fmt().str()),
-                    Bytes().tag("data").u32(0).zeros(4411), Bytes().raw("trailing")).str(),
+                    Bytes().tag("data").u32(0).zeros(4411), Bytes().raw("trailing"))
+                   .str(),
                kRcOk, 44, 4410, false, true});
   c.push_back({"unfinished: loud samples that do not read as a chunk",
                Plus(Bytes().tag("RIFF").u32(36 + 12).tag("WAVE").raw(Fmt().str()),
-                    Bytes().tag("data").u32(0).raw("abcd").u32(0x7FFF7FFF).u32(0x7FFF7FFF)).str(),
+                    Bytes().tag("data").u32(0).raw("abcd").u32(0x7FFF7FFF).u32(0x7FFF7FFF))
+                   .str(),
                kRcOk, 44, 12, false, true});
-  c.push_back({"an empty data chunk stays empty",
-               Plus(Bytes().tag("RIFF").u32(36 + 8 + 10).tag("WAVE").raw(Fmt().str()),
-                    Bytes().tag("data").u32(0), Bytes().chunk("LIST", Bytes().tag("INFO").raw("ab"))).str(),
-               kRcOk, 44, 0});
+  c.push_back(
+      {"an empty data chunk stays empty",
+       Plus(Bytes().tag("RIFF").u32(36 + 8 + 10).tag("WAVE").raw(Fmt().str()),
+            Bytes().tag("data").u32(0), Bytes().chunk("LIST", Bytes().tag("INFO").raw("ab")))
+           .str(),
+       kRcOk, 44, 0});
   return c;
 }
 
@@ -155,7 +179,8 @@ TEST(ReadWaveLayout, TheSampleTagIsTheFormatTagOrTheExtensiblesSubFormat) {
       {"extensible of another GUID family", Extensible(16, 1, std::string(12, '\x11')), 0},
       {"extensible whose data1 is past 16 bits", Extensible(16, 0x10001), 0},
       {"extensible without its extension", FormatBlock(0xFFFE, 1, 22050, 16).u16(0), 0},
-      {"extensible whose extension is cut short", FormatBlock(0xFFFE, 1, 22050, 16).u16(22).u16(16), 0},
+      {"extensible whose extension is cut short", FormatBlock(0xFFFE, 1, 22050, 16).u16(22).u16(16),
+       0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,10 +225,12 @@ TEST(ReadWaveLayout, ASecondDataChunkIsReported) {
     uint32_t dataLength;
   } cases[] = {
       {"one data chunk", RecordingWav({1, 2}), false, 4},
-      {"data and a LIST", RiffWave(Plus(Fmt(), Data(4), Bytes().chunk("LIST", Bytes().tag("INFO")))), false, 4},
+      {"data and a LIST",
+       RiffWave(Plus(Fmt(), Data(4), Bytes().chunk("LIST", Bytes().tag("INFO")))), false, 4},
       {"two data chunks", RiffWave(Plus(Fmt(), Data(4), Data(6))), true, 4},
-      {"odd data, a LIST, then data", RiffWave(Plus(Fmt(), Data(3), Bytes().chunk("LIST", Bytes().tag("INFO")), Data(2))),
-       true, 3},
+      {"odd data, a LIST, then data",
+       RiffWave(Plus(Fmt(), Data(3), Bytes().chunk("LIST", Bytes().tag("INFO")), Data(2))), true,
+       3},
       {"a second data chunk outside the RIFF chunk",
        Plus(Bytes().raw(RiffWave(Plus(Fmt(), Data(4)))), Data(4)).str(), false, 4},
   };

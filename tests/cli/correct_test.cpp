@@ -26,19 +26,22 @@ namespace {
 
 std::vector<int16_t> Noise(size_t n, int amplitude, uint32_t seed) {
   std::vector<int16_t> s(n);
-  for (auto& v : s) v = int16_t(int(((seed = seed * 1664525u + 1013904223u) >> 8) % uint32_t(2 * amplitude + 1)) - amplitude);
+  for (auto& v : s)
+    v = int16_t(int(((seed = seed * 1664525u + 1013904223u) >> 8) % uint32_t(2 * amplitude + 1)) -
+                amplitude);
   return s;
 }
 
 std::string Lines(double threshold, int count, double mean) {
   char text[160];
-  std::snprintf(text, sizeof text, "noise_threshold_db=%.6f\ndc_history_count=%d\ndc_history_mean=%.6f\n",
-                threshold, count, mean);
+  std::snprintf(text, sizeof text,
+                "noise_threshold_db=%.6f\ndc_history_count=%d\ndc_history_mean=%.6f\n", threshold,
+                count, mean);
   return text;
 }
 
-const std::vector<std::string> kNeutral = {"correct", "--target", "0", "--gate", "0",
-                                           "--dynamics", "0", "--limiter=0"};
+const std::vector<std::string> kNeutral = {"correct", "--target",   "0", "--gate",
+                                           "0",       "--dynamics", "0", "--limiter=0"};
 
 TEST(ToolCorrect, NeutralSettingsGiveTheInputBack) {
   for (size_t n : {0u, 1u, 2205u, 22050u + 333u}) {
@@ -63,7 +66,8 @@ std::vector<int16_t> Phrases(double amplitude, int16_t& peak) {
     s.insert(s.end(), 11025, 0);
     for (int i = 0; i < 22050; ++i) {
       const double t = i / 22050.0;
-      const double v = amplitude * (0.5 - 0.5 * std::cos(2 * M_PI * 4 * t)) * std::sin(2 * M_PI * 150 * t);
+      const double v =
+          amplitude * (0.5 - 0.5 * std::cos(2 * M_PI * 4 * t)) * std::sin(2 * M_PI * 150 * t);
       s.push_back(int16_t(std::lround(v)));
       peak = std::max<int16_t>(peak, int16_t(std::abs(s.back())));
     }
@@ -80,8 +84,8 @@ TEST(ToolCorrect, CalibratesFromNoiseAndSpeechAndKeepsTheLength) {
   WriteFile(dir.file("speech.wav"), RecordingWav(speech));
   const std::string in = RecordingWav(speech);
   WriteFile(dir.file("in.wav"), in);
-  ToolRun r = RunTool({"correct", "--noise", dir.file("noise.wav"), "--speech", dir.file("speech.wav"),
-                    dir.file("in.wav"), dir.file("out.wav")});
+  ToolRun r = RunTool({"correct", "--noise", dir.file("noise.wav"), "--speech",
+                       dir.file("speech.wav"), dir.file("in.wav"), dir.file("out.wav")});
   ASSERT_EQ(r.status, 0) << r.err;
   // Room noise of 100 (-50.3 dB): the gate threshold is 15 dB above it, 562.
   const double entry = float(20 * std::log10(peak / 32768.0));
@@ -91,7 +95,8 @@ TEST(ToolCorrect, CalibratesFromNoiseAndSpeechAndKeepsTheLength) {
   EXPECT_NE(out, in);
 
   // Without the speech, only the noise figures change.
-  r = RunTool({"correct", "--noise", dir.file("noise.wav"), dir.file("in.wav"), dir.file("out.wav")});
+  r = RunTool(
+      {"correct", "--noise", dir.file("noise.wav"), dir.file("in.wav"), dir.file("out.wav")});
   EXPECT_EQ(r.out, Lines(20 * std::log10(562 / 32767.0), 0, 0));
 }
 
@@ -135,7 +140,8 @@ TEST(ToolCorrect, BadInputLeavesNoFileAndAnExistingOutputAsItWas) {
   EXPECT_EQ(ReadFile(dir.file("old.wav")), old);
   EXPECT_EQ(ReadFile(in), RecordingWav(Noise(5000, 3000, 2)));
   size_t files = 0;
-  for (auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 4u) << "a temporary file was left behind";
 
   // A successful run replaces the existing output.

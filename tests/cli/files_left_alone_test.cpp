@@ -21,8 +21,8 @@ using namespace testing_support;
 
 namespace {
 
-const std::vector<std::string> kNeutral = {"--target", "0", "--gate", "0", "--dynamics", "0",
-                                           "--limiter", "0"};
+const std::vector<std::string> kNeutral = {"--target",   "0", "--gate",    "0",
+                                           "--dynamics", "0", "--limiter", "0"};
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -37,7 +37,8 @@ TEST(ToolFiles, AFifoIsRefusedAtOnce) {
   // go on, so that the test ends (and fails on the message).
   std::atomic<bool> done = false;
   std::thread unblock([&] {
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 100 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (!done) {
       int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
@@ -57,7 +58,8 @@ TEST(ToolFiles, AFifoIsRefusedAtOnce) {
   for (const auto& args : commands) {
     ToolRun r = RunTool(args);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_NE(r.err.find("pipe.wav is a FIFO, not a regular file"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("pipe.wav is a FIFO, not a regular file"), std::string::npos)
+        << args[0] << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav"))) << args[0];
   }
   done = true;
@@ -70,8 +72,8 @@ TEST(ToolFiles, AnInputNamedLikeATemporaryFileIsNeverTouched) {
     const char* command;
     std::string in;  // beside out.wav
   } cases[] = {
-      {"speed", "out.wav.moriva-part"},       // the name speed once wrote to
-      {"speed", ".out.wav.moriva-Ab12Cd"},    // the pattern of today's names
+      {"speed", "out.wav.moriva-part"},     // the name speed once wrote to
+      {"speed", ".out.wav.moriva-Ab12Cd"},  // the pattern of today's names
       {"correct", ".out.wav.moriva-Ab12Cd"},
   };
   for (auto& c : cases) {
@@ -98,12 +100,14 @@ TEST(ToolFiles, LeftoversOfAKilledRunBesideTheSameOutputAreRemoved) {
     WriteFile(in, wav);
     WriteFile(dir.file(".out.wav.moriva-Zz9Qq1"), "half a take");         // ours: removed
     WriteFile(dir.file(".other.wav.moriva-Zz9Qq1"), "another output's");  // kept
-    WriteFile(dir.file("out.wav.moriva-Zz9Qq1"), "not our name");          // kept
+    WriteFile(dir.file("out.wav.moriva-Zz9Qq1"), "not our name");         // kept
     WriteFile(dir.file("target"), "a link's target");
-    std::filesystem::create_symlink(dir.file("target"), dir.file(".out.wav.moriva-Link01"));  // kept
-    std::filesystem::create_directory(dir.file(".out.wav.moriva-Dir001"));                     // kept
-    ToolRun r = std::string(command) == "speed" ? RunTool({"speed", "--type", "2", in, out})
-                                                : RunTool(Joined({"correct"}, Joined(kNeutral, {in, out})));
+    std::filesystem::create_symlink(dir.file("target"),
+                                    dir.file(".out.wav.moriva-Link01"));    // kept
+    std::filesystem::create_directory(dir.file(".out.wav.moriva-Dir001"));  // kept
+    ToolRun r = std::string(command) == "speed"
+                    ? RunTool({"speed", "--type", "2", in, out})
+                    : RunTool(Joined({"correct"}, Joined(kNeutral, {in, out})));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file(".out.wav.moriva-Zz9Qq1")));
     EXPECT_EQ(ReadFile(dir.file(".other.wav.moriva-Zz9Qq1")), "another output's");
@@ -112,7 +116,8 @@ TEST(ToolFiles, LeftoversOfAKilledRunBesideTheSameOutputAreRemoved) {
     EXPECT_EQ(ReadFile(dir.file("target")), "a link's target");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file(".out.wav.moriva-Dir001")));
     EXPECT_EQ(ReadFile(out), wav);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 7) << "no file of this run left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 7)
+        << "no file of this run left";
   }
 }
 

@@ -31,7 +31,9 @@ TEST(ToolInfo, PrintsTheLayoutKeysInOrder) {
 TEST(ToolInfo, AnotherFormatIsCode13AndStillSucceeds) {
   TempDir dir;
   Bytes body;
-  body.chunk("fmt ", FormatBlock(1, 2, 44100, 16)).chunk("LIST", Bytes().tag("INFO")).chunk("data", Bytes().zeros(8));
+  body.chunk("fmt ", FormatBlock(1, 2, 44100, 16))
+      .chunk("LIST", Bytes().tag("INFO"))
+      .chunk("data", Bytes().zeros(8));
   WriteFile(dir.file("cd.wav"), RiffWave(body));
   ToolRun r = RunTool({"info", dir.file("cd.wav")});
   EXPECT_EQ(r.status, 0);

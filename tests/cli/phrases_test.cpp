@@ -67,7 +67,8 @@ TEST(ToolPhrases, MarkFileKeepsTheMarksAndTakesTheNewTable) {
   ToolRun r = RunTool({"phrases", "--mark-file", "--separation", "1", wav});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReadFile(dir.file("Book.mrk")), "4410\r\n22050\r\nphrase information1\r\n0\r\n0\r\n17640\r\n35280\r\n");
+  EXPECT_EQ(ReadFile(dir.file("Book.mrk")),
+            "4410\r\n22050\r\nphrase information1\r\n0\r\n0\r\n17640\r\n35280\r\n");
   // Without one it is made.
   WriteFile(dir.file("new.wav"), PatternWav("..+"));
   ASSERT_EQ(RunTool({"phrases", "--mark-file", dir.file("new.wav")}).status, 0);
@@ -77,15 +78,18 @@ TEST(ToolPhrases, MarkFileKeepsTheMarksAndTakesTheNewTable) {
 TEST(ToolPhrases, AMarkFileInErrorIsLeftAlone) {
   TempDir dir;
   WriteFile(dir.file("book.wav"), PatternWav("++"));
-  for (std::string text : {"88200\r\n-5\r\n", "\xEF\xBB\xBF" "4410\r\n", "4410\r\n1.5\r\n", "bad\r\n",
-                           "17641\r\n", "8822\r\n"}) {
+  for (std::string text : {"88200\r\n-5\r\n",
+                           "\xEF\xBB\xBF"
+                           "4410\r\n",
+                           "4410\r\n1.5\r\n", "bad\r\n", "17641\r\n", "8822\r\n"}) {
     WriteFile(dir.file("book.mrk"), text);
     ToolRun r = RunTool({"phrases", "--mark-file", dir.file("book.wav")});
     EXPECT_EQ(r.status, 1) << text;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("マークファイルデータ異常"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(dir.file("book.mrk")), text);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "nothing moved aside";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << "nothing moved aside";
   }
   // Empty lines and any run of line ends are no entries.
   WriteFile(dir.file("book.mrk"), "4410\r\r\n\r\n\n\rphrase information3\r\n0\r\n");
@@ -99,7 +103,8 @@ TEST(ToolPhrases, WrongUseAndUnreadableFiles) {
   WriteFile(dir.file("book.wav"), PatternWav("+"));
   WriteFile(dir.file("book.raw"), PatternWav("+"));
   testing_support::Bytes body;
-  body.chunk("fmt ", testing_support::FormatBlock(1, 2, 44100, 16)).chunk("data", testing_support::Bytes().zeros(8));
+  body.chunk("fmt ", testing_support::FormatBlock(1, 2, 44100, 16))
+      .chunk("data", testing_support::Bytes().zeros(8));
   WriteFile(dir.file("cd.wav"), testing_support::RiffWave(body));
   struct {
     std::vector<std::string> args;

@@ -16,7 +16,9 @@ namespace {
 
 ToolRun Play(const TempDir& dir, std::vector<std::string> args, const char* clock = "manual") {
   args.insert(args.begin(), {"play", "--audio=sim"});
-  return RunTool(args, "", {std::string("MORIVA_SIM_CLOCK=") + clock, "MORIVA_SIM_OUTPUT=" + dir.file("played.wav")});
+  return RunTool(
+      args, "",
+      {std::string("MORIVA_SIM_CLOCK=") + clock, "MORIVA_SIM_OUTPUT=" + dir.file("played.wav")});
 }
 
 std::vector<int16_t> Played(const TempDir& dir) {
@@ -82,7 +84,9 @@ TEST(ToolPlay, WithoutASoundServerTheHeadphoneMessageIsShown) {
   ToolRun r = RunTool({"play", "--audio=pulse", dir.file("book.wav")}, "",
                       {"PULSE_SERVER=unix:" + dir.file("no-server")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("再生デバイスクエリーＮＧ（ヘッドフォンの接続を確認してください）"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("再生デバイスクエリーＮＧ（ヘッドフォンの接続を確認してください）"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(ToolRecord, RecordsTheInputForTheSecondsAskedAndFinishesTheFile) {
   } cases[] = {{"1.5", 33075, 0}, {"0.25", 5512, 0}, {"2", 44100, 3}};
   for (auto& c : cases) {
     const std::string out = dir.file("take" + c.seconds + ".wav");
-    ToolRun r = Record({out, "--seconds", c.seconds, "--lead-in", std::to_string(c.leadIn)}, dir.file("mic.wav"));
+    ToolRun r = Record({out, "--seconds", c.seconds, "--lead-in", std::to_string(c.leadIn)},
+                       dir.file("mic.wav"));
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<int16_t> want(mic.begin(), mic.begin() + long(c.samples));
     std::fill(want.begin(), want.begin() + c.leadIn * 2205, 0);
@@ -52,7 +53,10 @@ TEST(ToolRecord, WithoutAnInputFileTheSimulatedMicrophoneGivesATone) {
 TEST(ToolRecord, ExistingFilesAndBadArgumentsAreLeftAlone) {
   TempDir dir;
   WriteFile(dir.file("keep.wav"), "precious");
-  WriteFile(dir.file("stereo.wav"), RiffWave(Bytes().chunk("fmt ", FormatBlock(1, 2, 44100, 16)).chunk("data", Bytes().zeros(8))));
+  WriteFile(
+      dir.file("stereo.wav"),
+      RiffWave(
+          Bytes().chunk("fmt ", FormatBlock(1, 2, 44100, 16)).chunk("data", Bytes().zeros(8))));
   struct {
     std::vector<std::string> args;
     std::string input;
@@ -65,7 +69,10 @@ TEST(ToolRecord, ExistingFilesAndBadArgumentsAreLeftAlone) {
       {{dir.file("a.wav"), "--seconds", "ten"}, "", 2, "--seconds must be"},
       {{dir.file("a.wav"), "--seconds", "90000"}, "", 2, "--seconds must be"},
       {{dir.file("a.wav"), "--seconds", "1", "--lead-in", "x"}, "", 2, "--lead-in"},
-      {{dir.file("a.wav"), "--seconds", "1"}, dir.file("stereo.wav"), 1, "not in the recording format"},
+      {{dir.file("a.wav"), "--seconds", "1"},
+       dir.file("stereo.wav"),
+       1,
+       "not in the recording format"},
   };
   for (auto& c : cases) {
     ToolRun r = Record(c.args, c.input);
@@ -81,7 +88,9 @@ TEST(ToolRecord, WithoutASoundServerTheMicrophoneMessageIsShownAndNothingIsCreat
   ToolRun r = RunTool({"record", "--audio=pulse", dir.file("t.wav"), "--seconds", "1"}, "",
                       {"PULSE_SERVER=unix:" + dir.file("no-server")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("録音デバイスクエリーＮＧ（マイクの接続を確認してください）"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("録音デバイスクエリーＮＧ（マイクの接続を確認してください）"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("t.wav")));
 }
 

@@ -46,8 +46,8 @@ void Calibrate(RBFilter& filter) {
 }
 
 void Neutral(RBFilter& filter) {
-  for (int (RBFilter::*set)(double) :
-       {&RBFilter::SetTarget, &RBFilter::SetNoiseGate, &RBFilter::SetDynamics, &RBFilter::SetLimiter})
+  for (int (RBFilter::*set)(double) : {&RBFilter::SetTarget, &RBFilter::SetNoiseGate,
+                                       &RBFilter::SetDynamics, &RBFilter::SetLimiter})
     ASSERT_EQ((filter.*set)(0), 0);
 }
 

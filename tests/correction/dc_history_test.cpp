@@ -28,9 +28,9 @@ TEST(DCHistoryStore, EntryTextHasSixSignificantDigits) {
   struct Case {
     float value;
     const char* text;
-  } cases[] = {{-12.345678f, "-12.3457"}, {-6.0f, "-6"},       {0.0f, "0"},
-               {-96.0f, "-96"},           {-0.000123456f, "-0.000123456"},
-               {-1e-5f, "-1e-05"},        {-20.5f, "-20.5"}};
+  } cases[] = {
+      {-12.345678f, "-12.3457"},       {-6.0f, "-6"},      {0.0f, "0"},      {-96.0f, "-96"},
+      {-0.000123456f, "-0.000123456"}, {-1e-5f, "-1e-05"}, {-20.5f, "-20.5"}};
   for (const Case& c : cases) EXPECT_EQ(DCHistoryStore::FormatEntry(c.value), c.text);
 }
 
@@ -38,9 +38,10 @@ TEST(DCHistoryStore, EntryIsReadAsAtofWould) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"-12.3457", -12.3457}, {"  -7.5xyz", -7.5}, {"abc", 0.0}, {"", 0.0},
-               {"+3", 3.0},            {"-1e1", -10.0},     {"\t-0.25", -0.25}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(DCHistoryStore::ParseEntry(c.text), c.value) << c.text;
+  } cases[] = {{"-12.3457", -12.3457}, {"  -7.5xyz", -7.5}, {"abc", 0.0}, {"", 0.0}, {"+3", 3.0},
+               {"-1e1", -10.0},        {"\t-0.25", -0.25}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DCHistoryStore::ParseEntry(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isnan(DCHistoryStore::ParseEntry("-1e999")));
 }
 
@@ -53,7 +54,8 @@ std::vector<float> Loaded(platform::MemoryRegistry& registry) {
   EXPECT_EQ(filter.Close(), 0);  // saves it back
   std::vector<float> saved;
   for (int i = 0; i < count; ++i)
-    saved.push_back(float(DCHistoryStore::ParseEntry(registry.query(kKey, "DCHistory_" + std::to_string(i))->sz)));
+    saved.push_back(float(
+        DCHistoryStore::ParseEntry(registry.query(kKey, "DCHistory_" + std::to_string(i))->sz)));
   double sum = 0;
   for (float v : saved) sum += v;
   if (count > 0) {
@@ -62,10 +64,12 @@ std::vector<float> Loaded(platform::MemoryRegistry& registry) {
   return saved;
 }
 
-void Store(platform::MemoryRegistry& registry, uint32_t count, const std::vector<std::string>& texts) {
+void Store(platform::MemoryRegistry& registry, uint32_t count,
+           const std::vector<std::string>& texts) {
   registry.set(kKey, "DCHistorySize", RegValue::Dword(count));
   for (size_t i = 0; i < texts.size(); ++i)
-    if (!texts[i].empty()) registry.set(kKey, "DCHistory_" + std::to_string(i), RegValue::Sz(texts[i]));
+    if (!texts[i].empty())
+      registry.set(kKey, "DCHistory_" + std::to_string(i), RegValue::Sz(texts[i]));
 }
 
 TEST(DCHistoryLoad, OpenKeepsTheFirst16ValidStoredEntries) {

@@ -122,7 +122,8 @@ TEST(PeakEnvelope, TheLargerMagnitudeOfABlockWins) {
     in[300] = c.positive;
     in[310] = c.negative;
     std::vector<int16_t> out = EnvelopeOf(in, env);
-    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), c.peak, 1) << c.positive << " " << c.negative;
+    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), c.peak, 1)
+        << c.positive << " " << c.negative;
   }
 }
 
@@ -138,7 +139,8 @@ TEST(PeakEnvelope, ResetClearsTheBreakpointsButKeepsTheGain) {
   std::vector<int16_t> out = EnvelopeOf(std::vector<int16_t>(600, 0), env);
   EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0);
 
-  for (int b : {0, 22051}) EXPECT_EQ(RaisedBy([b] { PeakEnvelope bad(b); }), RBFilterError::InvalidArgument);
+  for (int b : {0, 22051})
+    EXPECT_EQ(RaisedBy([b] { PeakEnvelope bad(b); }), RBFilterError::InvalidArgument);
   // Blocks so long that a breakpoint would lie beyond 2204 samples are refused when used.
   PeakEnvelope wide(2000);
   std::vector<int16_t> late(2000, 5);

@@ -50,7 +50,8 @@ Phrases Speech(double seconds, double peakDb, double spreadDb, int noise, uint32
       const double t = double(i) / 22050.0;
       const double syllable = 0.5 - 0.5 * std::cos(2 * M_PI * 4.0 * t);
       phase += 2 * M_PI * (130 + 25 * std::sin(t * 3)) / 22050.0;
-      shape[i] = syllable * (std::sin(phase) + 0.4 * std::sin(2 * phase) + 0.2 * std::sin(3 * phase));
+      shape[i] =
+          syllable * (std::sin(phase) + 0.4 * std::sin(2 * phase) + 0.2 * std::sin(3 * phase));
       top = std::max(top, std::fabs(shape[i]));
     }
     for (size_t i = 0; i < length; ++i)

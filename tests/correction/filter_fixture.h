@@ -31,8 +31,8 @@ struct Buffer {
 std::vector<int16_t> Noise(size_t n, int amplitude, uint32_t seed = 1);
 
 // Speech-like phrases: 3 to 6 syllables of 0.25 s (a voiced tone under a raised
-// cosine, so a phrase starts and ends softly) and 0.4..0.8 s pauses, over room noise of amplitude noise. Each phrase's peak lies
-// within peakDb +- spreadDb (dB against 32767).
+// cosine, so a phrase starts and ends softly) and 0.4..0.8 s pauses, over room noise of amplitude
+// noise. Each phrase's peak lies within peakDb +- spreadDb (dB against 32767).
 struct Phrases {
   std::vector<int16_t> samples;
   std::vector<std::pair<size_t, size_t>> phrases;  // [begin, end) of each

@@ -28,7 +28,8 @@ std::vector<int16_t> Gated(Gate& gate, const std::vector<int16_t>& in) {
 
 std::vector<int16_t> Tone(size_t n, double amplitude) {
   std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = int16_t(amplitude * std::sin(2 * M_PI * 200.0 * double(i) / 22050));
+  for (size_t i = 0; i < n; ++i)
+    s[i] = int16_t(amplitude * std::sin(2 * M_PI * 200.0 * double(i) / 22050));
   return s;
 }
 
@@ -109,7 +110,8 @@ TEST(Gate, ClosesToTheFloorBetweenSoundsAndOpensAgain) {
     for (size_t i = 440; i < 11025 + 100; ++i) ASSERT_EQ(out[i], in[i - 440]) << "open, " << i;
     // -96 dB in 8820 samples: the floor (-48 dB) after 4410, well inside the pause.
     for (size_t i = 11025 + 440 + 6000; i < 33075; ++i)
-      ASSERT_EQ(out[i], int16_t(float(closed * in[i - 440]))) << "closed, depth " << c.depth << ", " << i;
+      ASSERT_EQ(out[i], int16_t(float(closed * in[i - 440])))
+          << "closed, depth " << c.depth << ", " << i;
     // +96 dB in 1102 samples: open again 551 samples after the level crosses T.
     for (size_t i = 33075 + 440 + 1200; i < out.size(); ++i)
       ASSERT_EQ(out[i], in[i - 440]) << "reopened, " << i;

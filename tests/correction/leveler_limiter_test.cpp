@@ -82,9 +82,9 @@ TEST(Leveler, NoiseLevelSetsVoiceAndPeakThresholds) {
     double db;
     int16_t voice, peak;
   } cases[] = {
-      {-50, 206, 1642},      // -44 dB and -26 dB
+      {-50, 206, 1642},  // -44 dB and -26 dB
       {-96, 1, 8},
-      {-20, 6537, 32767},    // P would be +4 dB: saturated
+      {-20, 6537, 32767},  // P would be +4 dB: saturated
       {0, 32767, 32767},
   };
   for (const Case& c : cases) {
@@ -104,11 +104,9 @@ TEST(Leveler, ASegmentCountsWhenLongAndLoudEnough) {
     int length;
     bool counted;
   } cases[] = {
-      {16384, 4000, true},
-      {16384, 50, false},   // under 1102 samples above V
-      {1642, 4000, false},  // peak not above P
-      {1643, 4000, true},
-      {-20000, 4000, true},
+      {16384, 4000, true}, {16384, 50, false},  // under 1102 samples above V
+      {1642, 4000, false},                      // peak not above P
+      {1643, 4000, true},  {-20000, 4000, true},
   };
   for (const Case& c : cases) {
     LevelerRig r;
@@ -195,8 +193,8 @@ TEST(PeakLimiter, TargetSetsThresholdAndNormalisation) {
 
 TEST(PeakLimiter, EngagesIn22SamplesAndHoldsPeaksAtTheTarget) {
   PeakEnvelope envelope;
-  PeakLimiter limiter(envelope);  // T 16422
-  Drive(envelope, 32767);         // predicted level 32767, 6 dB above T
+  PeakLimiter limiter(envelope);                   // T 16422
+  Drive(envelope, 32767);                          // predicted level 32767, 6 dB above T
   EXPECT_EQ(limiter.Process(32767.0f), 32767.0f);  // idle: passes, then attacks
   EXPECT_EQ(limiter.CurrentState(), PeakLimiter::kAttack);
   float previous = 32767.0f;
@@ -230,7 +228,8 @@ TEST(PeakLimiter, DepthZeroPassesAndALevelOfZeroOrBelowNeedsNoGain) {
   limiter.SetDepth(100);
   envelope.SetGain(-0.5f);  // dynamics above 100 % can make the prediction negative
   EXPECT_EQ(limiter.Process(20000.0f), 20000.0f);
-  for (double p : {-1.0, 100.5}) EXPECT_EQ(RaisedBy([&] { limiter.SetDepth(p); }), RBFilterError::InvalidArgument);
+  for (double p : {-1.0, 100.5})
+    EXPECT_EQ(RaisedBy([&] { limiter.SetDepth(p); }), RBFilterError::InvalidArgument);
   limiter.Reset();
   EXPECT_EQ(limiter.CurrentState(), PeakLimiter::kIdle);
 }

@@ -32,8 +32,8 @@ struct Rig {
 // Opens with the neutral settings, under which the chain is a pure delay.
 void OpenNeutral(Rig& r) {
   ASSERT_EQ(r.filter.Open(), 0);
-  for (int (RBFilter::*set)(double) :
-       {&RBFilter::SetTarget, &RBFilter::SetNoiseGate, &RBFilter::SetDynamics, &RBFilter::SetLimiter})
+  for (int (RBFilter::*set)(double) : {&RBFilter::SetTarget, &RBFilter::SetNoiseGate,
+                                       &RBFilter::SetDynamics, &RBFilter::SetLimiter})
     ASSERT_EQ((r.filter.*set)(0), 0);
 }
 
@@ -202,8 +202,12 @@ TEST(RBFilterDelay, AnEmptyBufferFlushesAndResetsTheChain) {
 
 TEST(RBFilterDelay, ShortBuffersAnywhereComeOutWhole) {
   // Whatever the lengths, the bytes reported add up to the input, in order.
-  const std::vector<std::vector<size_t>> runs = {
-      {1}, {1000}, {1000, 500}, {2205, 100, 100, 2205}, {7, 2205, 2205, 3}, {2205, 0, 300, 0, 2205}};
+  const std::vector<std::vector<size_t>> runs = {{1},
+                                                 {1000},
+                                                 {1000, 500},
+                                                 {2205, 100, 100, 2205},
+                                                 {7, 2205, 2205, 3},
+                                                 {2205, 0, 300, 0, 2205}};
   for (const auto& lengths : runs) {
     Rig r;
     OpenNeutral(r);
@@ -230,7 +234,8 @@ TEST(RBFilterPeak, PeakLevelOfTheReportedSamples) {
   struct Case {
     int16_t sample;
     int db;
-  } cases[] = {{0, -96}, {32767, 0}, {-32768, 0}, {16384, -6}, {-16384, -6}, {1, -90}, {-1, -90}, {3276, -20}};
+  } cases[] = {{0, -96},     {32767, 0}, {-32768, 0}, {16384, -6},
+               {-16384, -6}, {1, -90},   {-1, -90},   {3276, -20}};
   for (const Case& c : cases) {
     Rig r;
     OpenNeutral(r);
@@ -302,9 +307,9 @@ TEST(RBFilterRange, GainSilenceAndOtherModes) {
     float gain;
     int16_t in, out;
   } cases[] = {
-      {2, 2.0f, 20000, 32767}, {2, 2.0f, -20000, -32768}, {2, 2.0f, 3, 6},
-      {2, 0.0f, -1234, 0},     {2, 0.9f, 10, 8},          {2, 1.4f, 1000, 1399},
-      {2, 1.0f, -32768, -32768}, {0, 1.0f, 500, 0},       {3, 1.0f, 500, 0},
+      {2, 2.0f, 20000, 32767},   {2, 2.0f, -20000, -32768}, {2, 2.0f, 3, 6},
+      {2, 0.0f, -1234, 0},       {2, 0.9f, 10, 8},          {2, 1.4f, 1000, 1399},
+      {2, 1.0f, -32768, -32768}, {0, 1.0f, 500, 0},         {3, 1.0f, 500, 0},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -313,7 +318,8 @@ TEST(RBFilterRange, GainSilenceAndOtherModes) {
     b.Set(std::vector<int16_t>(2205, c.in));
     ASSERT_EQ(r.filter.ProcessRange(&b.header, &b.header, c.gain, c.mode), 0);
     EXPECT_EQ(b.header.bufferLength, 0u);  // the pending count is shared with Process
-    EXPECT_EQ(b.Samples(2205), std::vector<int16_t>(2205, c.out)) << c.mode << " " << c.gain << " " << c.in;
+    EXPECT_EQ(b.Samples(2205), std::vector<int16_t>(2205, c.out))
+        << c.mode << " " << c.gain << " " << c.in;
   }
 }
 
@@ -352,7 +358,8 @@ TEST(RBFilterRange, AnInvalidOperationMidwayIsCode8AndKeepsWhatWasDone) {
   OpenNeutral(r);
   Buffer b;
   b.Set(std::vector<int16_t>(2205, 100));
-  EXPECT_EQ(r.filter.ProcessRange(&b.header, &b.header, std::numeric_limits<float>::quiet_NaN(), 2), 8);
+  EXPECT_EQ(r.filter.ProcessRange(&b.header, &b.header, std::numeric_limits<float>::quiet_NaN(), 2),
+            8);
   EXPECT_EQ(r.filter.PendingCount(), 2205);
   EXPECT_EQ(b.header.bufferLength, 0u);
 }

@@ -74,7 +74,7 @@ struct FileSizeLimit {
     setrlimit(RLIMIT_FSIZE, &small);
   }
   ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-  rlimit old {};
+  rlimit old{};
 };
 
 struct Fixture : ::testing::Test {
@@ -137,7 +137,11 @@ TEST_F(Fixture, NameRules) {
       {"a/b", NameProblem::Forbidden, ""},
       {"a|b", NameProblem::Forbidden, ""},
       {"a\\b", NameProblem::Forbidden, ""},
-      {[] { std::string s; for (int i = 0; i < 80; ++i) s += "章"; return s; }(),
+      {[] {
+         std::string s;
+         for (int i = 0; i < 80; ++i) s += "章";
+         return s;
+       }(),
        NameProblem::TooLong, ""},  // 240 bytes: no room for the side files' names
       {std::string(216, 'x'), NameProblem::TooLong, ""},
       {std::string(60, 'x'), NameProblem::None, std::string(60, 'x') + ".wav"},
@@ -164,7 +168,8 @@ TEST_F(Fixture, TakeProposal) {
       {{}, "Take01"},
       {{"Take01.wav", "Take02.wav"}, "Take03"},
       {{"Take01.wav", "Take02.wav", "Take03.wav", "Take04.wav", "Take05.wav", "Take06.wav",
-        "Take07.wav", "Take08.wav", "Take09.wav"}, "Take10"},
+        "Take07.wav", "Take08.wav", "Take09.wav"},
+       "Take10"},
       {{"Take01.wav", "Take03.wav"}, "Take02"},
       {{"Take01.WAV"}, "Take02"},  // Take01.wav would share Take01.mrk
       {{"Take01"}, "Take01"},      // only the WAV name counts
@@ -183,7 +188,8 @@ TEST_F(Fixture, TakeProposal) {
 TEST_F(Fixture, NewFileIsEmptyRecordingFormatAndNeverReplaces) {
   ASSERT_TRUE(files::CreateNewBookFile(at("Take01.wav")));
   EXPECT_EQ(ReadFile(at("Take01.wav")), testing_support::RecordingWav({}));
-  EXPECT_EQ(fs::status(at("Take01.wav")).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+  EXPECT_EQ(fs::status(at("Take01.wav")).permissions() & fs::perms::owner_write,
+            fs::perms::owner_write);
   WriteFile(at("Take02.wav"), "keep");
   EXPECT_FALSE(files::CreateNewBookFile(at("Take02.wav")));
   EXPECT_EQ(ReadFile(at("Take02.wav")), "keep");
@@ -200,15 +206,16 @@ TEST_F(Fixture, SplitGivesThePartsOfTheSource) {
   } cases[] = {
       {22050 * 10, 44100 * 5, 10, 8},  // 5 s + 5 s: a step after each block but the last of each
       {22050 * 3 + 100, 4410, 3, 2},
-      {2205 * 5, 4410, 0, 0},          // under a second: range 0 to 0, no steps
+      {2205 * 5, 4410, 0, 0},  // under a second: range 0 to 0, no steps
   };
   for (const Case& c : cases) {
     const std::vector<int16_t> s = Ramp(c.samples);
     WriteFile(at("Ch1.wav"), testing_support::RecordingWav(s));
     const std::string before = ReadFile(at("Ch1.wav"));
     progress.calls.clear();
-    ASSERT_EQ(files::SplitBookFile(at("Ch1.wav"), c.point, at("Ch1_1.wav"), at("Ch1_2.wav"), progress,
-                                   services.reporter), 0);
+    ASSERT_EQ(files::SplitBookFile(at("Ch1.wav"), c.point, at("Ch1_1.wav"), at("Ch1_2.wav"),
+                                   progress, services.reporter),
+              0);
     Read one(at("Ch1_1.wav")), two(at("Ch1_2.wav"));
     ASSERT_TRUE(one.ok && two.ok);
     EXPECT_EQ(one.data, Data(s).substr(0, c.point));
@@ -217,7 +224,8 @@ TEST_F(Fixture, SplitGivesThePartsOfTheSource) {
     EXPECT_EQ(progress.calls.front(), "create");
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "caption ファイル分割中..."),
               progress.calls.end());
-    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "range 0 " + std::to_string(c.range)),
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
+                        "range 0 " + std::to_string(c.range)),
               progress.calls.end());
     EXPECT_EQ(stepCount(), c.steps);
     EXPECT_EQ(progress.calls.back(), "close");
@@ -233,10 +241,14 @@ TEST_F(Fixture, SplitFindsTheDataByDescent) {
   testing_support::Bytes fmt = testing_support::FormatBlock(1, 1, 22050, 16);
   fmt.u16(0);
   testing_support::Bytes body;
-  body.chunk("fmt ", fmt).chunk("LIST", testing_support::Bytes().tag("INFO").zeros(10))
-      .chunk("data", testing_support::Bytes().samples(s)).chunk("junk", testing_support::Bytes().zeros(6));
+  body.chunk("fmt ", fmt)
+      .chunk("LIST", testing_support::Bytes().tag("INFO").zeros(10))
+      .chunk("data", testing_support::Bytes().samples(s))
+      .chunk("junk", testing_support::Bytes().zeros(6));
   WriteFile(at("odd.wav"), testing_support::RiffWave(body));
-  ASSERT_EQ(files::SplitBookFile(at("odd.wav"), 4410, at("a.wav"), at("b.wav"), progress, services.reporter), 0);
+  ASSERT_EQ(files::SplitBookFile(at("odd.wav"), 4410, at("a.wav"), at("b.wav"), progress,
+                                 services.reporter),
+            0);
   EXPECT_EQ(Read(at("a.wav")).data, Data(s).substr(0, 4410));
   EXPECT_EQ(Read(at("b.wav")).data, Data(s).substr(4410));
 }
@@ -256,7 +268,9 @@ TEST_F(Fixture, SplitRefusesWithoutWritingAnything) {
       {at("Ch1.wav"), 4410, at("exists.wav")},  // file 2 is there already
   };
   for (const Case& c : cases) {
-    EXPECT_NE(files::SplitBookFile(c.source, c.point, at("a.wav"), c.file2, progress, services.reporter), 0);
+    EXPECT_NE(
+        files::SplitBookFile(c.source, c.point, at("a.wav"), c.file2, progress, services.reporter),
+        0);
     EXPECT_EQ(Names(book), (std::vector<std::string>{"Ch1.wav", "exists.wav"})) << c.point;
   }
   EXPECT_EQ(ReadFile(at("exists.wav")), "keep");
@@ -270,8 +284,11 @@ TEST_F(Fixture, FullDiskDuringSplitAndJoinLeavesNothing) {
   for (rlim_t limit : {rlim_t(30), rlim_t(100000)}) {  // in the header, in the second file
     FileSizeLimit full(limit);
     EXPECT_NE(files::SplitBookFile(at("Ch1.wav"), 44100, at("a.wav"), at("b.wav"), progress,
-                                   services.reporter), 0);
-    EXPECT_NE(files::JoinBookFiles(at("Ch1.wav"), at("Ch2.wav"), at("j.wav"), progress, services.reporter), 0);
+                                   services.reporter),
+              0);
+    EXPECT_NE(files::JoinBookFiles(at("Ch1.wav"), at("Ch2.wav"), at("j.wav"), progress,
+                                   services.reporter),
+              0);
   }
   EXPECT_EQ(Names(book), (std::vector<std::string>{"Ch1.wav", "Ch2.wav"}));
   EXPECT_EQ(ReadFile(at("Ch1.wav")), before);
@@ -290,13 +307,15 @@ TEST_F(Fixture, JoinGivesTheConcatenation) {
   ASSERT_TRUE(files::ReadJoinSource(at("Ch1.wav"), info));
   EXPECT_EQ(info.fmtBytes, 16u);
   EXPECT_EQ(info.dataBytes, 441000u);
-  ASSERT_EQ(files::JoinBookFiles(at("Ch1.wav"), dir.file("elsewhere/Ch2.wav"), at("All.wav"), progress,
-                                 services.reporter), 0);
+  ASSERT_EQ(files::JoinBookFiles(at("Ch1.wav"), dir.file("elsewhere/Ch2.wav"), at("All.wav"),
+                                 progress, services.reporter),
+            0);
   Read all(at("All.wav"));
   ASSERT_TRUE(all.ok);
   EXPECT_EQ(all.data, Data(a) + Data(b));
   EXPECT_EQ(all.layout.dataLength / 44100, 20u);
-  EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "range 0 20"), progress.calls.end());
+  EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "range 0 20"),
+            progress.calls.end());
   EXPECT_EQ(stepCount(), 20);
   EXPECT_EQ(ReadFile(at("Ch1.wav")), testing_support::RecordingWav(a));
 }
@@ -311,9 +330,12 @@ TEST_F(Fixture, JoinRefusesOtherFormatsAndKeepsAnExistingTarget) {
   files::JoinSource info;
   EXPECT_FALSE(files::ReadJoinSource(at("cd.wav"), info));
   EXPECT_FALSE(files::ReadJoinSource(at("missing.wav"), info));
-  EXPECT_EQ(files::JoinBookFiles(at("Ch1.wav"), at("cd.wav"), at("new.wav"), progress, services.reporter),
-            base::kRcNotRecordingFormat);
-  EXPECT_NE(files::JoinBookFiles(at("Ch1.wav"), at("Ch1.wav"), at("j.wav"), progress, services.reporter), 0);
+  EXPECT_EQ(
+      files::JoinBookFiles(at("Ch1.wav"), at("cd.wav"), at("new.wav"), progress, services.reporter),
+      base::kRcNotRecordingFormat);
+  EXPECT_NE(
+      files::JoinBookFiles(at("Ch1.wav"), at("Ch1.wav"), at("j.wav"), progress, services.reporter),
+      0);
   EXPECT_EQ(ReadFile(at("j.wav")), "keep");
   EXPECT_EQ(Names(book), (std::vector<std::string>{"Ch1.wav", "cd.wav", "j.wav"}));
 }

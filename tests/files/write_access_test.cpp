@@ -20,7 +20,8 @@ bool OwnerWrite(const std::string& path) {
   return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 void SetOwnerWrite(const std::string& path, bool on) {
-  fs::permissions(path, fs::perms::owner_write, on ? fs::perm_options::add : fs::perm_options::remove);
+  fs::permissions(path, fs::perms::owner_write,
+                  on ? fs::perm_options::add : fs::perm_options::remove);
 }
 
 }  // namespace
@@ -40,10 +41,19 @@ TEST(WriteAccess, FolderQuestionAndMessages) {
       {"writable", false, {P::Writable}, {}, 0, true},
       {"read-only, No", true, {P::Refused}, {{kAsk, Answer::No}}, 1, false},
       {"read-only, Yes", true, {P::Refused, P::Writable}, {{kAsk, Answer::Yes}}, 0, true},
-      {"read-only, Yes, still refused", true, {P::Refused, P::Refused},
-       {{kAsk, Answer::Yes}, {kForbidden, Answer::Ok}}, 1, true},
+      {"read-only, Yes, still refused",
+       true,
+       {P::Refused, P::Refused},
+       {{kAsk, Answer::Yes}, {kForbidden, Answer::Ok}},
+       1,
+       true},
       {"refused without the attribute", false, {P::Refused}, {{kForbidden, Answer::Ok}}, 1, true},
-      {"read-only medium: never asked", true, {P::ReadOnlyMedium}, {{kForbidden, Answer::Ok}}, 1, false},
+      {"read-only medium: never asked",
+       true,
+       {P::ReadOnlyMedium},
+       {{kForbidden, Answer::Ok}},
+       1,
+       false},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
@@ -54,7 +64,8 @@ TEST(WriteAccess, FolderQuestionAndMessages) {
     for (const auto& [text, answer] : c.prompts) services.prompter.expect(text, answer);
     size_t next = 0;
     auto probe = [&] { return next < c.probes.size() ? c.probes[next++] : P::Refused; };
-    EXPECT_EQ(files::ProbeFolderWritable(book, services.shell, services.reporter, probe), c.result) << c.what;
+    EXPECT_EQ(files::ProbeFolderWritable(book, services.shell, services.reporter, probe), c.result)
+        << c.what;
     EXPECT_EQ(next, c.probes.size()) << c.what;
     EXPECT_EQ(services.prompter.pending(), 0u) << c.what;
     EXPECT_EQ(OwnerWrite(book), c.writableAfter) << c.what;

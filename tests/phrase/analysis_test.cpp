@@ -37,11 +37,11 @@ TEST(Analysis, PhraseStartsFromBlockPatterns) {
     std::vector<uint32_t> table;
     uint16_t initial;
   } cases[] = {
-      {"......", 3, {0}, 0},                     // never loud: one phrase 0
-      {"+", 3, {0, 0}, 1},                       // sound at once: phrase 0 is empty
-      {".+...+", 3, {0, 0}, 1},                  // sound in block 1; a pause of 3 is too short
-      {"..+", 3, {0, B}, 0},                     // 0.1 s of silence leads the phrase
-      {"+....-", 3, {0, 0, 4 * B}, 1},           // a pause of exactly c + 1 blocks splits
+      {"......", 3, {0}, 0},            // never loud: one phrase 0
+      {"+", 3, {0, 0}, 1},              // sound at once: phrase 0 is empty
+      {".+...+", 3, {0, 0}, 1},         // sound in block 1; a pause of 3 is too short
+      {"..+", 3, {0, B}, 0},            // 0.1 s of silence leads the phrase
+      {"+....-", 3, {0, 0, 4 * B}, 1},  // a pause of exactly c + 1 blocks splits
       {"-...+", 3, {0, 0}, 1},
       {"+..+", 1, {0, 0, 2 * B}, 1},
       {"+.+", 1, {0, 0}, 1},
@@ -84,7 +84,8 @@ TEST(Analysis, AShortLastBlockIsMeasuredOverItsWholeSamples) {
     d.onFile.Clear_Phrase_info();
     uint16_t initial = 0;
     ASSERT_EQ(d.onFile.Set_AllPhrase_info(path, initial), base::kRcOk);
-    const std::vector<uint32_t> expected = loudLast ? std::vector<uint32_t>{0, 0, 3 * B} : std::vector<uint32_t>{0, 0};
+    const std::vector<uint32_t> expected =
+        loudLast ? std::vector<uint32_t>{0, 0, 3 * B} : std::vector<uint32_t>{0, 0};
     EXPECT_EQ(Phrases(d.onFile), expected);
   }
 }
@@ -97,7 +98,9 @@ TEST(Analysis, AgreesWithTheBlockRuleOnALongRandomFile) {
   std::vector<int16_t> s;
   for (char c : pattern) {
     for (int i = 0; i < 2205; ++i) s.push_back(int16_t(int(rng() % 585) - 292));
-    if (c == '+') s[s.size() - 1 - rng() % 2205] = int16_t(rng() % 2 ? 293 + rng() % 30000 : -293 - rng() % 30000);
+    if (c == '+')
+      s[s.size() - 1 - rng() % 2205] =
+          int16_t(rng() % 2 ? 293 + rng() % 30000 : -293 - rng() % 30000);
   }
   for (int32_t separation : {1, 3, 6, 29}) {
     std::vector<uint32_t> expected{0};
@@ -122,7 +125,9 @@ TEST(Analysis, ReportsProgressOncePerSecondOfData) {
     size_t blocks;
     std::vector<std::string> calls;
   } cases[] = {
-      {25, {"create", "caption フレーズ情報取得中...", "range 0 2", "stepTo 1", "stepTo 2", "stepTo 2", "close"}},
+      {25,
+       {"create", "caption フレーズ情報取得中...", "range 0 2", "stepTo 1", "stepTo 2", "stepTo 2",
+        "close"}},
       {3, {"create", "caption フレーズ情報取得中...", "range 0 1", "stepTo 1", "close"}},
   };
   for (auto& c : cases) {

@@ -22,13 +22,12 @@ TEST(BlockLevel, LevelsInWholeDbTruncatedTowardZero) {
     int16_t min, max;
     int db;
   } cases[] = {
-      {0, 0, -96},          {0, 32767, 0},         {-32768, 0, 0},      {-32768, 32767, 0},
-      {0, 293, -40},        {0, 292, -41},         {-293, 0, -40},      {-292, 0, -41},
-      {-1, -1, -90},        {1, 1, -90},           {-100, 3276, -20},   {-3277, 3276, -19},
-      {-16384, 16383, -6},  {5, 5, -76},           {-32767, 32767, 0},
+      {0, 0, -96},         {0, 32767, 0}, {-32768, 0, 0},     {-32768, 32767, 0},
+      {0, 293, -40},       {0, 292, -41}, {-293, 0, -40},     {-292, 0, -41},
+      {-1, -1, -90},       {1, 1, -90},   {-100, 3276, -20},  {-3277, 3276, -19},
+      {-16384, 16383, -6}, {5, 5, -76},   {-32767, 32767, 0},
   };
-  for (auto& c : cases)
-    EXPECT_EQ(BlockLevelDb({c.min, c.max}), c.db) << c.min << " " << c.max;
+  for (auto& c : cases) EXPECT_EQ(BlockLevelDb({c.min, c.max}), c.db) << c.min << " " << c.max;
 }
 
 TEST(BlockLevel, TheSampleThresholdIsTheDbThresholdForEveryPeak) {

@@ -47,10 +47,12 @@ phrase::c_phrase_manage& Desk::Table(const std::vector<uint32_t>& table,
   return onLength;
 }
 
-void Desk::ExpectFailure(const std::string& module, const std::string& text, base::ResultCode shown) {
+void Desk::ExpectFailure(const std::string& module, const std::string& text,
+                         base::ResultCode shown) {
   const std::string log = services.logText();
-  EXPECT_NE(log.find("Class ：c_phrase_manage\r\nModule：" + module + "\r\nError ：" + text + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("Class ：c_phrase_manage\r\nModule：" + module + "\r\nError ：" + text + "\r\n"),
+      std::string::npos)
       << log;
   ASSERT_EQ(services.prompter.prompts().size(), 1u);
   EXPECT_EQ(services.prompter.prompts()[0].text, std::string(base::ResultMessage(shown)));

@@ -55,7 +55,8 @@ struct Desk {
   // Loads a table and marks through a mark file read with separation 3, over a file of
   // dataLength bytes (the LengthOnlyView manager).
   phrase::c_phrase_manage& Table(const std::vector<uint32_t>& table,
-                                 const std::vector<uint32_t>& marks = {}, uint32_t dataLength = 132300);
+                                 const std::vector<uint32_t>& marks = {},
+                                 uint32_t dataLength = 132300);
   // Scripts the one message box a failing call shows.
   void WillShowBox() { services.prompter.expect("", platform::Answer::Ok); }
   // Expects the failure pattern: one log record with text, one box with code's message.

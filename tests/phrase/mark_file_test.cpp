@@ -59,14 +59,31 @@ TEST(MarkFileRead, EachLineRule) {
     int error;  // 0: read as value
     uint32_t value;
   } cases[] = {
-      {"0", 0, 0},           {"8", 0, 8},          {" 8", 0, 8},        {"\t8", 0, 8},
-      {"8x", 0, 8},          {"12ab", 0, 12},      {"4294967294", 0, 4294967294u},
-      {"0000000008", 0, 8},  {"00", 4, 0},         {" ", 4, 0},
-      {"ab12", 4, 0},        {"0 ", 4, 0},         {"4294967296", 4, 0},  // wraps to 0
-      {"\xEF\xBB\xBF" "8", 4, 0},                                        // a UTF-8 BOM
+      {"0", 0, 0},
+      {"8", 0, 8},
+      {" 8", 0, 8},
+      {"\t8", 0, 8},
+      {"8x", 0, 8},
+      {"12ab", 0, 12},
+      {"4294967294", 0, 4294967294u},
+      {"0000000008", 0, 8},
+      {"00", 4, 0},
+      {" ", 4, 0},
+      {"ab12", 4, 0},
+      {"0 ", 4, 0},
+      {"4294967296", 4, 0},  // wraps to 0
+      {"\xEF\xBB\xBF"
+       "8",
+       4, 0},  // a UTF-8 BOM
       {"bad", 4, 0},
-      {"12345678901", 1, 0}, {"-5", 2, 0},         {"1.5", 2, 0},       {"+1", 2, 0},
-      {"2*3", 2, 0},         {"6/2", 2, 0},        {"4294967295", 5, 0},  {"8589934591", 5, 0},
+      {"12345678901", 1, 0},
+      {"-5", 2, 0},
+      {"1.5", 2, 0},
+      {"+1", 2, 0},
+      {"2*3", 2, 0},
+      {"6/2", 2, 0},
+      {"4294967295", 5, 0},
+      {"8589934591", 5, 0},
       {"-12345678901", 1, 0},  // the length is tested before the characters
       {"17641", 6, 0},         // half a sample frame
       {"7", 6, 0},
@@ -102,17 +119,50 @@ TEST(MarkFileRead, PositionsArePlacesInTheData) {
     int error;
     std::vector<uint32_t> marks, table;
   } cases[] = {
-      {"all inside", "8820\r\nphrase information3\r\n0\r\n4410\r\n8820\r\n", 8820, 0, {8820}, {0, 4410, 8820}},
-      {"a mark beyond the data", "4410\r\n8822\r\nphrase information3\r\n0\r\n", 8820, 7, {4410}, {0}},
+      {"all inside",
+       "8820\r\nphrase information3\r\n0\r\n4410\r\n8820\r\n",
+       8820,
+       0,
+       {8820},
+       {0, 4410, 8820}},
+      {"a mark beyond the data",
+       "4410\r\n8822\r\nphrase information3\r\n0\r\n",
+       8820,
+       7,
+       {4410},
+       {0}},
       {"a mark at 4294967294 of a short book", "4294967294\r\n", 132300, 7, {}, {0}},
-      {"a start beyond the data", "phrase information3\r\n0\r\n4410\r\n13230\r\n", 8820, 7, {}, {0, 4410}},
+      {"a start beyond the data",
+       "phrase information3\r\n0\r\n4410\r\n13230\r\n",
+       8820,
+       7,
+       {},
+       {0, 4410}},
       {"an odd start", "phrase information3\r\n0\r\n17641\r\n", 132300, 6, {}, {0}},
-      {"a start below the one before", "phrase information3\r\n0\r\n9000\r\n4410\r\n", 132300, 8, {},
+      {"a start below the one before",
+       "phrase information3\r\n0\r\n9000\r\n4410\r\n",
+       132300,
+       8,
+       {},
        {0, 9000}},
-      {"equal starts are kept", "phrase information3\r\n0\r\n0\r\n4410\r\n4410\r\n", 132300, 0, {},
+      {"equal starts are kept",
+       "phrase information3\r\n0\r\n0\r\n4410\r\n4410\r\n",
+       132300,
+       0,
+       {},
        {0, 0, 4410, 4410}},
-      {"marks are sorted, duplicates dropped", "8820\r\n0\r\n8820\r\n2\r\n", 8820, 0, {0, 2, 8820}, {0}},
-      {"a book without data takes only 0", "0\r\nphrase information3\r\n0\r\n4410\r\n", 0, 7, {0}, {0}},
+      {"marks are sorted, duplicates dropped",
+       "8820\r\n0\r\n8820\r\n2\r\n",
+       8820,
+       0,
+       {0, 2, 8820},
+       {0}},
+      {"a book without data takes only 0",
+       "0\r\nphrase information3\r\n0\r\n4410\r\n",
+       0,
+       7,
+       {0},
+       {0}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,9 +185,10 @@ TEST(MarkFileRead, EveryLineEndReadsTheSame) {
       "88200\nphrase information3\n0\n4410\n132300\n",
       "88200\rphrase information3\r0\r4410\r132300\r",  // a lone CR ends a line too
       "88200\r\nphrase information3\n0\r4410\r\n132300",
-      "88200\r\r\nphrase information3\r\r\n0\r\r\r\n4410\r\r\n132300\r\r\n",  // CR CR LF
-      "88200\n\rphrase information3\n\r0\n\r4410\n\r132300\n\r",             // LF CR
-      "\r\n88200\r\n\r\n\r\nphrase information3\r\n\n0\r\n4410\r\n\r\n132300\r\n\r\n",  // empty lines
+      "88200\r\r\nphrase information3\r\r\n0\r\r\r\n4410\r\r\n132300\r\r\n",            // CR CR LF
+      "88200\n\rphrase information3\n\r0\n\r4410\n\r132300\n\r",                        // LF CR
+      "\r\n88200\r\n\r\n\r\nphrase information3\r\n\n0\r\n4410\r\n\r\n132300\r\n\r\n",  // empty
+                                                                                        // lines
   };
   for (const std::string& text : texts) {
     Desk d;
@@ -157,8 +208,8 @@ TEST(MarkFileRead, TheHeaderDecidesWhetherTheTableIsUsed) {
     int32_t needAnalysis;
   } cases[] = {
       {"", {}, {0}, 1},
-      {"6\r\n4\r\n", {4, 6}, {0}, 1},                                      // no header
-      {"6\r\nphrase information4\r\n0\r\nxx\r\n-1\r\n", {6}, {0}, 1},      // another separation
+      {"6\r\n4\r\n", {4, 6}, {0}, 1},                                  // no header
+      {"6\r\nphrase information4\r\n0\r\nxx\r\n-1\r\n", {6}, {0}, 1},  // another separation
       {"phrase information3\r\n0\r\n8820\r\n", {}, {0, 8820}, 0},
       {"phrase information 3\r\n0\r\n", {}, {0}, 0},
       {"phrase information3 and more\r\n0\r\n", {}, {0}, 0},
@@ -169,7 +220,7 @@ TEST(MarkFileRead, TheHeaderDecidesWhetherTheTableIsUsed) {
       {"phrase information3\r\n0\r\n4410\r\nphrase information5\r\n8820\r\n", {}, {0, 4410}, 0},
       {"phrase informatio3\r\n", {}, {0}, -1},  // not a header: too long for a number
       {"phrase information3\r\n4410\r\n8820\r\n", {}, {0, 4410, 8820}, 0},  // phrase 0 put back
-      {"2\r\n2\r\n0\r\nphrase information3\r\n0\r\n", {0, 2}, {0}, 0},  // marks ascending, once
+      {"2\r\n2\r\n0\r\nphrase information3\r\n0\r\n", {0, 2}, {0}, 0},      // marks ascending, once
   };
   for (auto& c : cases) {
     Desk d;
@@ -326,7 +377,8 @@ TEST(MarkFileRead, NameAndOpenFailures) {
   Desk d;
   std::filesystem::create_directory(d.dir.file("folder.mrk"));
   d.WillShowBox();
-  EXPECT_EQ(d.onLength.Read_MarkFile(d.dir.file("folder.mrk")), base::kRcOk);  // the book opens without marks
+  EXPECT_EQ(d.onLength.Read_MarkFile(d.dir.file("folder.mrk")),
+            base::kRcOk);  // the book opens without marks
   d.ExpectFailure("Read_MarkFile", "Markファイルオープンエラー", base::kRcMarkFileOpen);
   EXPECT_EQ(d.onLength.Info().mark_file_path, "");
   EXPECT_TRUE(Phrases(d.onLength).empty());
@@ -341,9 +393,11 @@ TEST(MarkFileWrite, WritesMarksHeaderAndTableWithCrLf) {
   pm.Split_Phrase(4410);
   pm.Split_Phrase(132300);
   EXPECT_EQ(pm.Write_MarkFile(), base::kRcOk);
-  EXPECT_EQ(ReadFile(d.dir.file("book.mrk")), "88200\r\nphrase information3\r\n0\r\n4410\r\n132300\r\n");
+  EXPECT_EQ(ReadFile(d.dir.file("book.mrk")),
+            "88200\r\nphrase information3\r\n0\r\n4410\r\n132300\r\n");
   for (auto& e : std::filesystem::directory_iterator(d.dir.path()))
-    EXPECT_TRUE(e.path().filename() == "book.mrk" || std::filesystem::is_directory(e.path())) << e.path();
+    EXPECT_TRUE(e.path().filename() == "book.mrk" || std::filesystem::is_directory(e.path()))
+        << e.path();
   d.ExpectNoFailure();
 }
 
@@ -407,7 +461,8 @@ TEST(MarkFileWrite, AFileThatCannotBeReplacedIsLeftWhole) {
     if (c.lockFolder) ::chmod(folder.c_str(), 0555);
     d.WillShowBox();
     bool written = true;
-    EXPECT_EQ(d.onLength.Write_MarkFile(written), base::kRcOk) << c.what;  // shown; the work goes on
+    EXPECT_EQ(d.onLength.Write_MarkFile(written), base::kRcOk)
+        << c.what;  // shown; the work goes on
     EXPECT_FALSE(written);
     d.ExpectFailure("Write_MarkFile", "Markファイルオープンエラー", base::kRcMarkFileOpen);
     ::chmod(folder.c_str(), 0755);

@@ -21,8 +21,8 @@ TEST(Lookup, PhraseNumberAndMarkOfAPosition) {
     uint16_t no;
     int32_t mark;
   } cases[] = {
-      {0, 0, 0},       {B - 1, 0, 0},   {B, 1, 0},       {44099, 1, 0},  {44100, 2, 1},
-      {88199, 2, 1},   {88200, 3, 1},   {132300, 3, 1},  {200000, 3, 1},
+      {0, 0, 0},     {B - 1, 0, 0}, {B, 1, 0},      {44099, 1, 0},  {44100, 2, 1},
+      {88199, 2, 1}, {88200, 3, 1}, {132300, 3, 1}, {200000, 3, 1},
   };
   for (auto& c : cases) {
     uint16_t no = 0;
@@ -77,9 +77,13 @@ TEST(Lookup, PhraseLength) {
     std::vector<uint32_t> table;
     uint32_t x, length;
   } cases[] = {
-      {{0, B, 44100}, 0, B},      {{0, B, 44100}, B, 44100 - B},   {{0, B, 44100}, 44100, 100000 - 44100},
+      {{0, B, 44100}, 0, B},
+      {{0, B, 44100}, B, 44100 - B},
+      {{0, B, 44100}, 44100, 100000 - 44100},
       {{0, B, 44100}, 5000, 95000},  // not a start: measured to the end of the data
-      {{0, 0, 8820}, 0, 8820},    {{0, 0}, 0, 100000},             {{0}, 0, 100000},
+      {{0, 0, 8820}, 0, 8820},
+      {{0, 0}, 0, 100000},
+      {{0}, 0, 100000},
   };
   for (auto& c : cases) {
     Desk d;
@@ -115,8 +119,8 @@ TEST(PreRoll, StartOfThePhraseHolding5sBeforeIn) {
     uint32_t start;
     const char* text;
   } cases[] = {
-      {5, base::kRcOk, 264600, nullptr},   // IN at 12 s: the phrase holding 7 s starts at 6 s
-      {4, base::kRcOk, 44100, nullptr},    // IN at 6 s: a phrase starts right at 1 s
+      {5, base::kRcOk, 264600, nullptr},  // IN at 12 s: the phrase holding 7 s starts at 6 s
+      {4, base::kRcOk, 44100, nullptr},   // IN at 6 s: a phrase starts right at 1 s
       {kNoPhrase, base::kRcPhraseNotFound, 0, "フレーズ取得エラー1"},
       {1, base::kRcPhraseNotFound, 0, "フレーズ取得エラー2"},
       {3, base::kRcPhraseNotFound, 0, "フレーズ取得エラー3"},  // IN at 1 s: no 5 s before it
@@ -128,8 +132,10 @@ TEST(PreRoll, StartOfThePhraseHolding5sBeforeIn) {
     if (c.text) d.WillShowBox();
     uint32_t start = 0;
     EXPECT_EQ(pm.Get_Aft5S_Phrase_Point(start), c.code) << c.in;
-    if (c.text) d.ExpectFailure("Get_Aft5S_Phrase_Point", c.text, base::kRcPhraseNotFound);
-    else EXPECT_EQ(start, c.start) << c.in;
+    if (c.text)
+      d.ExpectFailure("Get_Aft5S_Phrase_Point", c.text, base::kRcPhraseNotFound);
+    else
+      EXPECT_EQ(start, c.start) << c.in;
   }
 }
 
@@ -198,9 +204,14 @@ TEST(InOut, StoresValidSelectionsOnly) {
     uint16_t in, out;
     base::ResultCode code;
   } cases[] = {
-      {1, 3, base::kRcOk},       {2, 2, base::kRcOk},           {kNoPhrase, 3, base::kRcOk},
-      {1, kNoPhrase, base::kRcOk}, {kNoPhrase, kNoPhrase, base::kRcOk},
-      {1, 4, base::kRcParameter}, {3, 2, base::kRcParameter},   {kNoPhrase, 4, base::kRcParameter},
+      {1, 3, base::kRcOk},
+      {2, 2, base::kRcOk},
+      {kNoPhrase, 3, base::kRcOk},
+      {1, kNoPhrase, base::kRcOk},
+      {kNoPhrase, kNoPhrase, base::kRcOk},
+      {1, 4, base::kRcParameter},
+      {3, 2, base::kRcParameter},
+      {kNoPhrase, 4, base::kRcParameter},
   };
   for (auto& c : cases) {
     ASSERT_EQ(pm.Set_InOut_PhraseNo(0, 0), base::kRcOk);
@@ -303,11 +314,9 @@ TEST(Marks, PositionsAreWholeFramesInsideTheData) {
     base::ResultCode code;
     std::vector<uint32_t> marks;
   } cases[] = {
-      {17641, base::kRcOk, {17640}},
-      {1, base::kRcOk, {0}},
+      {17641, base::kRcOk, {17640}},         {1, base::kRcOk, {0}},
       {132300, base::kRcOk, {132300}},  // the end of the data
-      {132301, base::kRcParameter, {}},
-      {132302, base::kRcParameter, {}},
+      {132301, base::kRcParameter, {}},      {132302, base::kRcParameter, {}},
       {4294967295u, base::kRcParameter, {}},
   };
   for (auto& c : cases) {

@@ -54,8 +54,8 @@ TEST(MemoryRegistry, MalformedTextIsRefusedWhole) {
       "",
       "not the header\n",
       "MorivaRegistry 2\n",
-      "MorivaRegistry 1\nsz \"a\" \"b\"\n",            // value before any key
-      "MorivaRegistry 1\nkey \"K\"\nsz \"a\" \"b\n",   // unterminated
+      "MorivaRegistry 1\nsz \"a\" \"b\"\n",           // value before any key
+      "MorivaRegistry 1\nkey \"K\"\nsz \"a\" \"b\n",  // unterminated
       "MorivaRegistry 1\nkey \"K\"\ndword \"a\" -1\n",
       "MorivaRegistry 1\nkey \"K\"\ndword \"a\" 4294967296\n",
       "MorivaRegistry 1\nkey \"K\"\ndword \"a\" 12x\n",

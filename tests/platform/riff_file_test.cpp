@@ -126,8 +126,8 @@ TEST(RiffFile, TheWalkOverZerosFindsWhatAnEightByteWalkFinds) {
   TempDir dir;
   struct {
     const char* name;
-    int64_t zeros;   // bytes of zeros before the chunk
-    bool hole;       // the zeros are a hole of a sparse file
+    int64_t zeros;  // bytes of zeros before the chunk
+    bool hole;      // the zeros are a hole of a sparse file
     bool found;
   } cases[] = {
       {"no zeros", 0, false, true},

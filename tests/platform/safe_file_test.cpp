@@ -39,10 +39,13 @@ TEST(SafeFile, AnExclusiveCreateNeverWritesThroughALink) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "new", 3), 3);
     ::close(fd);
-    EXPECT_EQ(platform::KindOf(work), platform::EntryKind::Regular) << "the link itself was replaced";
+    EXPECT_EQ(platform::KindOf(work), platform::EntryKind::Regular)
+        << "the link itself was replaced";
     EXPECT_EQ(ReadFile(work), "new");
-    if (c.dangling) EXPECT_FALSE(fs::exists(outside)) << "nothing was made at the link's target";
-    else EXPECT_EQ(ReadFile(outside), "keep me");
+    if (c.dangling)
+      EXPECT_FALSE(fs::exists(outside)) << "nothing was made at the link's target";
+    else
+      EXPECT_EQ(ReadFile(outside), "keep me");
   }
 }
 
@@ -95,11 +98,13 @@ TEST(SafeFile, AReplacementReplacesALinkAndLeavesItsTargetAlone) {
   ASSERT_TRUE(platform::CopyReplace(dir.file("from"), path));
   EXPECT_EQ(ReadFile(path), "copied");
   fs::create_symlink(outside, dir.file("linked-from"));
-  EXPECT_FALSE(platform::CopyReplace(dir.file("linked-from"), path)) << "a link is never read as a source";
+  EXPECT_FALSE(platform::CopyReplace(dir.file("linked-from"), path))
+      << "a link is never read as a source";
   EXPECT_EQ(ReadFile(path), "copied");
   // Nothing temporary is left.
   int files = 0;
-  for (auto& e : fs::directory_iterator(dir.path())) files += e.path().filename().string()[0] == '.';
+  for (auto& e : fs::directory_iterator(dir.path()))
+    files += e.path().filename().string()[0] == '.';
   EXPECT_EQ(files, 0);
 }
 
@@ -154,9 +159,12 @@ TEST(BesideFile, TheTargetChangesOnlyAtACommit) {
       if (c.commit) committed = file.commit(true, c.place);
     }
     EXPECT_EQ(committed, c.commit && c.written);
-    if (c.written) EXPECT_EQ(ReadFile(target), "new");
-    else if (c.targetThere) EXPECT_EQ(ReadFile(target), "old");
-    else EXPECT_FALSE(fs::exists(target));
+    if (c.written)
+      EXPECT_EQ(ReadFile(target), "new");
+    else if (c.targetThere)
+      EXPECT_EQ(ReadFile(target), "old");
+    else
+      EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(Others(dir, {"book.wav"}), std::set<std::string>{}) << "no new file is left beside";
   }
 }
@@ -201,7 +209,8 @@ TEST(SafeFile, MovingAsideNeverReplacesAFile) {
 TEST(SafeFile, ReadingOpensOnlyRegularFilesAndNeverBlocks) {
   testing_support::TempDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  EXPECT_LT(platform::OpenForReading(dir.file("fifo"), false), 0) << "refused at once, not waited on";
+  EXPECT_LT(platform::OpenForReading(dir.file("fifo"), false), 0)
+      << "refused at once, not waited on";
   EXPECT_LT(platform::OpenForReading(dir.path(), false), 0);
   EXPECT_LT(platform::OpenForReading(dir.file("missing"), false), 0);
   EXPECT_FALSE(fs::exists(dir.file("missing")));

@@ -21,7 +21,8 @@ constexpr int64_t kMs = 1'000'000;
 const PcmFormat kMono22{1, 1, 22050, 44100, 2, 16};
 
 struct Buffers {
-  explicit Buffers(int n, uint32_t length = 4410) : data(size_t(n), std::vector<uint8_t>(length)), headers(size_t(n)) {
+  explicit Buffers(int n, uint32_t length = 4410)
+      : data(size_t(n), std::vector<uint8_t>(length)), headers(size_t(n)) {
     for (size_t i = 0; i < headers.size(); ++i) {
       headers[i].data = data[i].data();
       headers[i].bufferLength = length;
@@ -199,8 +200,8 @@ TEST(SimClock, CaptureAndPlaybackInterleaveInTimeOrderPlaybackFirstOnATie) {
   for (auto& x : e) kinds.push_back(x.kind);
   using K = DeviceEventKind;
   // 50 play, 100 play + capture (tie: playback first), 150 play, 200 play + capture
-  EXPECT_EQ(kinds, (std::vector<K>{K::PlaybackDone, K::PlaybackDone, K::CaptureData, K::PlaybackDone,
-                                   K::PlaybackDone, K::CaptureData}));
+  EXPECT_EQ(kinds, (std::vector<K>{K::PlaybackDone, K::PlaybackDone, K::CaptureData,
+                                   K::PlaybackDone, K::PlaybackDone, K::CaptureData}));
   EXPECT_EQ(sim.now(), 200 * kMs);
   in->reset();
   out->reset();

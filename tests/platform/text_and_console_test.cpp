@@ -32,8 +32,8 @@ TEST(IconvText, WhatCannotBeConvertedBecomesAMark) {
 TEST(ProgressPercent, WrapsLikeTheBar) {
   struct Case {
     int low, high, pos, percent;
-  } cases[] = {{0, 20, 5, 25}, {0, 20, 20, 100}, {0, 100, 150, 50}, {10, 20, 15, 50},
-               {0, 0, 0, -1},  {0, 3, 1, 33}};
+  } cases[] = {{0, 20, 5, 25},   {0, 20, 20, 100}, {0, 100, 150, 50},
+               {10, 20, 15, 50}, {0, 0, 0, -1},    {0, 3, 1, 33}};
   for (auto c : cases) EXPECT_EQ(ProgressPercent(c.low, c.high, c.pos), c.percent) << c.pos;
 }
 
@@ -48,7 +48,8 @@ TEST(ConsolePrompter, AnswersQuestionsAsToldAndShowsEveryMessage) {
   EXPECT_EQ(p.ask(question), Answer::Yes);
   EXPECT_EQ(p.ask({"done", "Moriva", Icon::Warning, Buttons::Ok, Answer::Ok}), Answer::Ok);
   std::fclose(out);
-  EXPECT_EQ(std::string(buffer, size), "Moriva: delete? -> no\nMoriva: delete? -> yes\nMoriva: done\n");
+  EXPECT_EQ(std::string(buffer, size),
+            "Moriva: delete? -> no\nMoriva: delete? -> yes\nMoriva: done\n");
   std::free(buffer);
 }
 

@@ -25,7 +25,8 @@ class Window final : public proofread::TimeMessageTarget {
 };
 
 std::string BlockText(platform::SharedBlock& b) {
-  return std::string(reinterpret_cast<const char*>(b.data()), strnlen(reinterpret_cast<const char*>(b.data()), b.size()));
+  return std::string(reinterpret_cast<const char*>(b.data()),
+                     strnlen(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 TEST(BridgeTest, FormsRoundTripThroughTheSharedBlock) {
@@ -85,7 +86,8 @@ TEST(BridgeTest, RefusedSendsWriteNothingAndPostNothing) {
   ASSERT_TRUE(link.SendPath(&screen, "/kept.wav"));
   screen.posted.clear();
 
-  const std::string tooLong = "/" + std::string(1023, 'x');  // 1024 bytes: no room for the terminator
+  const std::string tooLong =
+      "/" + std::string(1023, 'x');  // 1024 bytes: no room for the terminator
   struct Case {
     const char* what;
     bool sent;
@@ -134,7 +136,8 @@ TEST(BridgeTest, ReadsOfMalformedTextsGiveNothing) {
     std::memset(other.data(), 0, other.size());
     std::memcpy(other.data(), text.data(), std::min(text.size(), other.size()));
   };
-  for (const char* text : {"/a.wav", "/a.wav|", "/a.wav|1,5", "/a.wav|1.5x", "/a.wav| 1.5", "/a.wav|nan"}) {
+  for (const char* text :
+       {"/a.wav", "/a.wav|", "/a.wav|1,5", "/a.wav|1.5x", "/a.wav| 1.5", "/a.wav|nan"}) {
     put(text);
     std::string path;
     double seconds = 0;

@@ -18,7 +18,8 @@ using proofread::ProofNotes;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -128,7 +129,7 @@ TEST(ProofNotesTest, RangeChangesMoveLaterEntriesAndFlagThoseInside) {
   struct Case {
     const char* what;
     double start, end, shift;
-    std::vector<double> times;    // after the change, for entries at 1, 5, 6, 12
+    std::vector<double> times;  // after the change, for entries at 1, 5, 6, 12
     std::vector<bool> flagged;
   } cases[] = {
       {"a cut of 4..7 (-3 s)", 4, 7, -3, {1, 4, 4, 9}, {false, true, true, false}},
@@ -137,13 +138,19 @@ TEST(ProofNotesTest, RangeChangesMoveLaterEntriesAndFlagThoseInside) {
       {"an insert at 5 of 3.5 s", 5, 5, 3.5, {1, 8.5, 9.5, 15.5}, {false, false, false, false}},
       {"an overwrite 4.5..5.5 in place", 4.5, 5.5, 0, {1, 5, 6, 12}, {false, true, false, false}},
       {"a cut at the end 10..12.5", 10, 12.5, -2.5, {1, 5, 6, 10}, {false, false, false, true}},
-      {"a shift of -3.5 after 8..11.5", 8, 11.5, -3.5, {1, 5, 6, 8.5}, {false, false, false, false}},
+      {"a shift of -3.5 after 8..11.5",
+       8,
+       11.5,
+       -3.5,
+       {1, 5, 6, 8.5},
+       {false, false, false, false}},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
     ProofNotes notes;
     notes.Load(dir.file("b.prof"));
-    for (double t : {1.0, 5.0, 6.0, 12.0}) notes.Add({t, "ノイズ", std::to_string(t), false, false});
+    for (double t : {1.0, 5.0, 6.0, 12.0})
+      notes.Add({t, "ノイズ", std::to_string(t), false, false});
     bool saved = false;
     notes.ApplyRangeChange(c.start, c.end, c.shift, &saved);
     EXPECT_TRUE(saved) << c.what;
@@ -152,7 +159,8 @@ TEST(ProofNotesTest, RangeChangesMoveLaterEntriesAndFlagThoseInside) {
       EXPECT_NEAR(notes.Entries()[i].time, c.times[i], 1e-9) << c.what << " #" << i;
       EXPECT_EQ(notes.Entries()[i].rangeChanged, c.flagged[i]) << c.what << " #" << i;
     }
-    EXPECT_EQ(ProfFile::Parse(testing_support::ReadFile(dir.file("b.prof"))).entries, notes.Entries());
+    EXPECT_EQ(ProfFile::Parse(testing_support::ReadFile(dir.file("b.prof"))).entries,
+              notes.Entries());
   }
 }
 

@@ -79,8 +79,10 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
       }
       ssize_t r = ::read(fds[i].fd, buffer, sizeof buffer);
       if (r <= 0) {
-        if (fds[i].fd == out[0]) outOpen = false;
-        else errOpen = false;
+        if (fds[i].fd == out[0])
+          outOpen = false;
+        else
+          errOpen = false;
         continue;
       }
       (fds[i].fd == out[0] ? run.out : run.err).append(buffer, size_t(r));

@@ -94,8 +94,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 Services::Services(const std::string& dir)
-    : shell(platform::FileShell::Folders{dir + "/documents", dir + "/data", dir + "/tmp", dir + "/program",
-                                         dir + "/trash"}),
+    : shell(platform::FileShell::Folders{dir + "/documents", dir + "/data", dir + "/tmp",
+                                         dir + "/program", dir + "/trash"}),
       log(shell, text),
       prompter([](const platform::Prompt& p) { ADD_FAILURE() << "unexpected prompt: " << p.text; }),
       reporter(log, prompter) {

@@ -42,21 +42,36 @@ StatusPanel::StatusPanel(QWidget* parent)
 
 QString StatusPanel::CaptionOf(int mode) {
   switch (mode) {
-    case kPlaying: return QStringLiteral("再生中(D)");
-    case kStopped: return QStringLiteral("停止中(H)");
-    case kRecording: return QStringLiteral("録音中(F)");
-    case kPlayPaused: return QStringLiteral("再生 一時停止中(G)");
-    case kRecPaused: return QStringLiteral("録音 一時停止中(G)");
-    case kForward10: return QStringLiteral("早送り10倍速(S)");
-    case kForward120: return QStringLiteral("早送り120倍速(S)");
-    case kForward600: return QStringLiteral("早送り600倍速(S)");
-    case kRewind10: return QStringLiteral("巻戻し10倍速(A)");
-    case kRewind120: return QStringLiteral("巻戻し120倍速(A)");
-    case kRewind600: return QStringLiteral("巻戻し600倍速(A)");
-    case kNoiseMeasure: return QStringLiteral("騒音測定中");
-    case kTestRecording: return QStringLiteral("テスト録音中");
-    case kMicVolume: return QStringLiteral("音量設定中");
-    default: return {};
+    case kPlaying:
+      return QStringLiteral("再生中(D)");
+    case kStopped:
+      return QStringLiteral("停止中(H)");
+    case kRecording:
+      return QStringLiteral("録音中(F)");
+    case kPlayPaused:
+      return QStringLiteral("再生 一時停止中(G)");
+    case kRecPaused:
+      return QStringLiteral("録音 一時停止中(G)");
+    case kForward10:
+      return QStringLiteral("早送り10倍速(S)");
+    case kForward120:
+      return QStringLiteral("早送り120倍速(S)");
+    case kForward600:
+      return QStringLiteral("早送り600倍速(S)");
+    case kRewind10:
+      return QStringLiteral("巻戻し10倍速(A)");
+    case kRewind120:
+      return QStringLiteral("巻戻し120倍速(A)");
+    case kRewind600:
+      return QStringLiteral("巻戻し600倍速(A)");
+    case kNoiseMeasure:
+      return QStringLiteral("騒音測定中");
+    case kTestRecording:
+      return QStringLiteral("テスト録音中");
+    case kMicVolume:
+      return QStringLiteral("音量設定中");
+    default:
+      return {};
   }
 }
 
@@ -65,20 +80,26 @@ QString StatusPanel::caption() const { return CaptionOf(mode_); }
 QColor StatusPanel::captionColor() const {
   switch (mode_) {
     case kPlaying:
-    case kPlayPaused: return speed_ == kSpeedNormal ? kPlay : kOtherSpeed;
-    case kStopped: return kStopText;
+    case kPlayPaused:
+      return speed_ == kSpeedNormal ? kPlay : kOtherSpeed;
+    case kStopped:
+      return kStopText;
     case kRecording:
-    case kRecPaused: return kRecord;
+    case kRecPaused:
+      return kRecord;
     case kForward10:
     case kForward120:
     case kForward600:
     case kRewind10:
     case kRewind120:
-    case kRewind600: return Qt::white;
+    case kRewind600:
+      return Qt::white;
     case kNoiseMeasure:
     case kTestRecording:
-    case kMicVolume: return kOtherSpeed;
-    default: return {};
+    case kMicVolume:
+      return kOtherSpeed;
+    default:
+      return {};
   }
 }
 
@@ -101,15 +122,13 @@ void StatusPanel::paintEvent(QPaintEvent*) {
   if (mode_ >= kPlaying && mode_ <= kRewind600) {
     p.setFont(small_);
     p.setPen(captionColor());
-    p.drawText(QRect(55, 35, width() - 55, height() - 35), Qt::AlignLeft | Qt::AlignTop,
-               caption());
+    p.drawText(QRect(55, 35, width() - 55, height() - 35), Qt::AlignLeft | Qt::AlignTop, caption());
     p.setRenderHint(QPainter::Antialiasing, false);
     PaintSymbol(p);
   } else if (mode_ >= kNoiseMeasure && mode_ <= kMicVolume) {
     p.setFont(large_);
     p.setPen(kOtherSpeed);
-    p.drawText(QRect(15, 15, width() - 15, height() - 15), Qt::AlignLeft | Qt::AlignTop,
-               caption());
+    p.drawText(QRect(15, 15, width() - 15, height() - 15), Qt::AlignLeft | Qt::AlignTop, caption());
   }
 }
 
@@ -148,11 +167,16 @@ void StatusPanel::PaintSymbol(QPainter& p) const {
       break;
     case kForward10:
     case kForward120:
-    case kForward600: PaintWind(p, true, mode_ - kForward10); break;
+    case kForward600:
+      PaintWind(p, true, mode_ - kForward10);
+      break;
     case kRewind10:
     case kRewind120:
-    case kRewind600: PaintWind(p, false, mode_ - kRewind10); break;
-    default: break;
+    case kRewind600:
+      PaintWind(p, false, mode_ - kRewind10);
+      break;
+    default:
+      break;
   }
 }
 

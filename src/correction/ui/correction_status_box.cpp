@@ -18,8 +18,8 @@ struct ScaleText {
   int x;
   const char* text;
 };
-constexpr ScaleText kScale[] = {{6, "-dB"}, {30, "50"},  {48, "40"}, {66, "30"}, {156, "20"},
-                                {228, "12"}, {285, "6"}, {339, "0"}};
+constexpr ScaleText kScale[] = {{6, "-dB"},  {30, "50"},  {48, "40"}, {66, "30"},
+                                {156, "20"}, {228, "12"}, {285, "6"}, {339, "0"}};
 constexpr int kTicks[] = {35, 53, 71, 161, 233, 287, 341};
 
 // The accessible face of the box: static text with what it says as its value.

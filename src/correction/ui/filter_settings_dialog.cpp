@@ -136,8 +136,9 @@ bool CFilterSettingsDlg::CheckReal(int editId, double min, double max, double& o
     return false;
   }
   if (*v < min || *v > max) {
-    Refuse(editId, QStringLiteral("%1 から %2 までの数値を入力してください。")
-                       .arg(Number(min), Number(max)));
+    Refuse(
+        editId,
+        QStringLiteral("%1 から %2 までの数値を入力してください。").arg(Number(min), Number(max)));
     return false;
   }
   out = *v;
@@ -160,8 +161,10 @@ void CFilterSettingsDlg::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (focusWidget() == control(kCancel)) reject();
-      else OnOK();
+      if (focusWidget() == control(kCancel))
+        reject();
+      else
+        OnOK();
       return;
     case Qt::Key_Escape:
       reject();

@@ -29,9 +29,17 @@ class CFilterSettingsDlg final : public QDialog {
  public:
   // Control ids of dialog 152.
   enum Id : int {
-    kTargetEdit = 5000, kNoiseGateEdit = 5001, kDynamicsEdit = 5002, kLimiterEdit = 5003,
-    kLeadInEdit = 5006, kOk = 5004, kCancel = 5005,
-    kTargetLabel = 1088, kNoiseGateLabel = 1089, kDynamicsLabel = 1090, kLimiterLabel = 1091,
+    kTargetEdit = 5000,
+    kNoiseGateEdit = 5001,
+    kDynamicsEdit = 5002,
+    kLimiterEdit = 5003,
+    kLeadInEdit = 5006,
+    kOk = 5004,
+    kCancel = 5005,
+    kTargetLabel = 1088,
+    kNoiseGateLabel = 1089,
+    kDynamicsLabel = 1090,
+    kLimiterLabel = 1091,
     kLeadInLabel = 1092,
   };
 

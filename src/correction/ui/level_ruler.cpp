@@ -7,8 +7,7 @@
 
 namespace correction {
 
-LevelRuler::LevelRuler(QWidget* parent)
-    : QWidget(parent), m_Font(CorrectionStatusBox::TextFont()) {
+LevelRuler::LevelRuler(QWidget* parent) : QWidget(parent), m_Font(CorrectionStatusBox::TextFont()) {
   setAccessibleName(QString::fromUtf8("レベル目盛"));
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

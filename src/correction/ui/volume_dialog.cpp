@@ -73,8 +73,9 @@ CVolumeDialog::CVolumeDialog(const std::string& selectionText, base::c_reporter&
   root->addLayout(row);
   root->addWidget(label(1132, "※ノイズも増幅され、音質が低下しますので十分ご注意ください。"));
   root->addWidget(label(1125, "数字は倍率を表しています。"));
-  root->addWidget(label(1131, "×2.0は音圧を2倍に増幅、×0.5は音圧を半分に減圧します。\n"
-                              "×0.0は完全無音化を行います。"));
+  root->addWidget(label(1131,
+                        "×2.0は音圧を2倍に増幅、×0.5は音圧を半分に減圧します。\n"
+                        "×0.0は完全無音化を行います。"));
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

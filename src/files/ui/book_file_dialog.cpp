@@ -26,8 +26,8 @@ std::string ForbiddenNameMessage(const char* prefix) {
   return std::string(prefix) + "に使用出来ない文字 " + kForbiddenChars + " が入力されています。";
 }
 
-BookFileDialog::BookFileDialog(base::c_reporter& reporter, const char* title, int okId, int cancelId,
-                               QWidget* parent)
+BookFileDialog::BookFileDialog(base::c_reporter& reporter, const char* title, int okId,
+                               int cancelId, QWidget* parent)
     : QDialog(parent), m_Reporter(reporter), m_OkId(okId), m_CancelId(cancelId) {
   setWindowTitle(QString::fromUtf8(title));
   setAccessibleName(QString::fromUtf8(title));
@@ -107,8 +107,10 @@ void BookFileDialog::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (focusWidget() == control(m_CancelId)) OnCancel();
-      else OnOK();
+      if (focusWidget() == control(m_CancelId))
+        OnCancel();
+      else
+        OnOK();
       return;
     case Qt::Key_Escape:
       OnCancel();

@@ -11,9 +11,12 @@
 
 namespace files {
 
-JoinDialog::JoinDialog(const std::string& folder, const std::string& file1, const std::string& file2,
-                       base::c_reporter& reporter, platform::Progress& progress, QWidget* parent)
-    : BookFileDialog(reporter, "ファイル結合", kOk, kCancel, parent), m_Folder(folder), m_Progress(progress) {
+JoinDialog::JoinDialog(const std::string& folder, const std::string& file1,
+                       const std::string& file2, base::c_reporter& reporter,
+                       platform::Progress& progress, QWidget* parent)
+    : BookFileDialog(reporter, "ファイル結合", kOk, kCancel, parent),
+      m_Folder(folder),
+      m_Progress(progress) {
   AddGroup(kSourcesGroup, "結合するWaveファイル", QRect(12, 11, 429, 87));
   AddLabel(kLabel1, "ファイル１", QRect(25, 36, 63, 12));
   AddLabel(kLabel2, "ファイル２", QRect(25, 66, 63, 12));
@@ -62,11 +65,15 @@ bool JoinDialog::Validate() {
   if (typed.empty()) return Fail("結合ファイル名が入力されていません。", kName);
   const NameCheck check = CheckNewName(typed, BookFolder(m_Folder), 258);
   switch (check.problem) {
-    case NameProblem::None: break;
-    case NameProblem::Empty: return Fail("結合ファイル名が入力されていません。", kName);
+    case NameProblem::None:
+      break;
+    case NameProblem::Empty:
+      return Fail("結合ファイル名が入力されていません。", kName);
     case NameProblem::TooLong:
-    case NameProblem::PathTooLong: return Fail("ファイル名が長過ぎます。", kName);
-    case NameProblem::Forbidden: return Fail(ForbiddenNameMessage("結合ファイル名"), kName);
+    case NameProblem::PathTooLong:
+      return Fail("ファイル名が長過ぎます。", kName);
+    case NameProblem::Forbidden:
+      return Fail(ForbiddenNameMessage("結合ファイル名"), kName);
   }
   m_Source1 = FullPath(file1);
   m_Source2 = FullPath(file2);
@@ -74,7 +81,8 @@ bool JoinDialog::Validate() {
     return Fail("ファイル１のファイルは存在しません。", kFile1);
   if (platform::KindOf(m_Source2) == platform::EntryKind::None)
     return Fail("ファイル２のファイルは存在しません。", kFile2);
-  if (NameTaken(BookFolder(m_Folder), check.name)) return Fail("同名のWaveファイルが存在します。", kName);
+  if (NameTaken(BookFolder(m_Folder), check.name))
+    return Fail("同名のWaveファイルが存在します。", kName);
   JoinSource info;
   if (!ReadJoinSource(m_Source1, info)) return Fail("結合出来ないファイルです。", kFile1);
   if (!ReadJoinSource(m_Source2, info)) return Fail("結合出来ないファイルです。", kFile2);

@@ -23,8 +23,17 @@ class JoinDialog final : public BookFileDialog {
 
  public:
   enum Id : int {
-    kSourcesGroup = 1084, kLabel1 = 1082, kFile1 = 4000, kBrowse1 = 4003, kLabel2 = 1083,
-    kFile2 = 4001, kBrowse2 = 4004, kNameGroup = 1085, kName = 4002, kNote = 1086, kOk = 4005,
+    kSourcesGroup = 1084,
+    kLabel1 = 1082,
+    kFile1 = 4000,
+    kBrowse1 = 4003,
+    kLabel2 = 1083,
+    kFile2 = 4001,
+    kBrowse2 = 4004,
+    kNameGroup = 1085,
+    kName = 4002,
+    kNote = 1086,
+    kOk = 4005,
     kCancel = 4006,
   };
 

@@ -26,11 +26,15 @@ bool NewFileDialog::Validate() {
   m_Path.clear();
   const NameCheck check = CheckNewName(text(kName), BookFolder(m_Folder), kMaxPath);
   switch (check.problem) {
-    case NameProblem::None: break;
-    case NameProblem::Empty: return Fail("ファイル名が入力されていません。", kName);
+    case NameProblem::None:
+      break;
+    case NameProblem::Empty:
+      return Fail("ファイル名が入力されていません。", kName);
     case NameProblem::TooLong:
-    case NameProblem::PathTooLong: return Fail("ファイル名が長過ぎます。", kName);
-    case NameProblem::Forbidden: return Fail(ForbiddenNameMessage("ファイル名"), kName);
+    case NameProblem::PathTooLong:
+      return Fail("ファイル名が長過ぎます。", kName);
+    case NameProblem::Forbidden:
+      return Fail(ForbiddenNameMessage("ファイル名"), kName);
   }
   m_Name = check.name;
   m_Path = check.path;

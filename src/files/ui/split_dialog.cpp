@@ -63,8 +63,9 @@ bool SplitDialog::Validate(uint16_t& phrase) {
   if (number.find_first_not_of("0123456789") != std::string::npos)
     return Fail("分割フレーズに数値以外が入力されています。", kPhrase);
   const size_t digits = number.find_first_not_of('0');
-  const unsigned long value =
-      digits == std::string::npos ? 0 : number.size() - digits > 6 ? 1000000 : std::stoul(number);
+  const unsigned long value = digits == std::string::npos  ? 0
+                              : number.size() - digits > 6 ? 1000000
+                                                           : std::stoul(number);
   if (value < 1 || value + 1 > m_Setup.limit) {
     char message[128];
     std::snprintf(message, sizeof message, "分割フレーズは1～%ldの範囲で入力して下さい。",
@@ -93,8 +94,9 @@ void SplitDialog::OnOK() {
   }
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   uint32_t point = 0;
-  const bool ok = m_Setup.phraseStart && m_Setup.phraseStart(uint16_t(phrase + 1), point) &&
-                  SplitBookFile(m_Setup.source, point, m_Path1, m_Path2, m_Progress, m_Reporter) == 0;
+  const bool ok =
+      m_Setup.phraseStart && m_Setup.phraseStart(uint16_t(phrase + 1), point) &&
+      SplitBookFile(m_Setup.source, point, m_Path1, m_Path2, m_Progress, m_Reporter) == 0;
   QGuiApplication::restoreOverrideCursor();
   if (!ok) {
     Fail("ファイル分割出来ませんでした。", 0);

@@ -25,16 +25,24 @@ class SplitDialog final : public BookFileDialog {
 
  public:
   enum Id : int {
-    kNamesGroup = 1077, kLabel1 = 1082, kName1 = 3001, kLabel2 = 1083, kName2 = 3002,
-    kPhraseGroup = 1087, kPhrase = 3003, kPhraseLabel = 1086, kOk = 3004, kCancel = 3005,
+    kNamesGroup = 1077,
+    kLabel1 = 1082,
+    kName1 = 3001,
+    kLabel2 = 1083,
+    kName2 = 3002,
+    kPhraseGroup = 1087,
+    kPhrase = 3003,
+    kPhraseLabel = 1086,
+    kOk = 3004,
+    kCancel = 3005,
   };
 
   struct Setup {
     std::string folder;
-    std::string source;      // the full path of the file to split
+    std::string source;        // the full path of the file to split
     std::string name1, name2;  // the proposed names (without ".wav")
-    std::string phrase;      // the proposed phrase number
-    uint16_t limit = 0;      // the last phrase number of the source
+    std::string phrase;        // the proposed phrase number
+    uint16_t limit = 0;        // the last phrase number of the source
     // The start (bytes into the data) of a phrase; false when the lookup failed.
     std::function<bool(uint16_t phrase, uint32_t& start)> phraseStart;
   };

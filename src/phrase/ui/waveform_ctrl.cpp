@@ -152,9 +152,7 @@ int CWaveformCtrl::HalfHeight() const {
   return (height() - kRulerHeight - (m_PhraseView == 1 ? kStripHeight : 0)) / 2;
 }
 
-int CWaveformCtrl::PlotBottom() const {
-  return m_PhraseView == 1 ? height() - 15 : height() - 1;
-}
+int CWaveformCtrl::PlotBottom() const { return m_PhraseView == 1 ? height() - 15 : height() - 1; }
 
 void CWaveformCtrl::ComputeScale() {
   m_ScaleDenominator = kMinusSixDb;
@@ -224,17 +222,24 @@ void CWaveformCtrl::SetCursor(int a, int jump) {
       s = jump ? a : std::max(a - c, 0);
     } else if (a - s >= w) {
       // Right of the view (a column at the client width is already out of sight).
-      if (jump) s = a - w + 1;
-      else s = a >= m_Columns - c ? m_Columns - w + 1 : a - 29 * c;
+      if (jump)
+        s = a - w + 1;
+      else
+        s = a >= m_Columns - c ? m_Columns - w + 1 : a - 29 * c;
     } else if (!jump) {
-      if (a - s >= 29 * c && a <= m_Columns - c) s = a - 29 * c;
-      else if (a - s <= c && s > 0) s = a - c;
-      else if (a < 29 * c) s = 0;
+      if (a - s >= 29 * c && a <= m_Columns - c)
+        s = a - 29 * c;
+      else if (a - s <= c && s > 0)
+        s = a - c;
+      else if (a < 29 * c)
+        s = 0;
     }
     m_ScrollPos = std::max(s, 0);
   }
-  if (jump) CursorMoved();
-  else CursorFollowed();
+  if (jump)
+    CursorMoved();
+  else
+    CursorFollowed();
   Refresh();
 }
 
@@ -272,8 +277,10 @@ void CWaveformCtrl::SetSelection(int anchorColumn, int movingEndColumn) {
 
 void CWaveformCtrl::StepCursor(bool right, bool extend) {
   if (!HasWaveform()) return;
-  if (right && m_Cursor < m_Columns) ++m_Cursor;
-  else if (!right && m_Cursor > 0) --m_Cursor;
+  if (right && m_Cursor < m_Columns)
+    ++m_Cursor;
+  else if (!right && m_Cursor > 0)
+    --m_Cursor;
   if (extend) {
     m_SelEnd = m_Cursor;
     m_SelVisible = 1;
@@ -453,8 +460,8 @@ void CWaveformCtrl::DrawBackground(QPainter& p, int start, int end) {
   if (m_PhraseView == 1) p.fillRect(QRect(start, h - kStripHeight, end - start, 1), kLineColour);
   p.setPen(kLineColour);
   for (int x = std::max(start - kTimeTextReach, 0) / 100 * 100; x < end; x += 100) {
-    const QString label = QString::asprintf("%02d:%02d:%02d", x / 36000, x / 10 % 3600 / 60,
-                                            x / 10 % 60);
+    const QString label =
+        QString::asprintf("%02d:%02d:%02d", x / 36000, x / 10 % 3600 / 60, x / 10 % 60);
     p.drawText(QRect(x + 2, 1, kTimeTextReach, 12), Qt::AlignLeft | Qt::AlignTop, label);
   }
   const int centre = HalfHeight() + kRulerHeight;

@@ -49,7 +49,7 @@ class CWaveformCtrl final : public QWidget {
   static constexpr int kId = 1115;
   // Context menu 178: its two items and their commands (handled by the desk).
   static constexpr int kContextMenuId = 178;
-  static constexpr int kDeleteSelection = 32816;  // 波形選択削除
+  static constexpr int kDeleteSelection = 32816;   // 波形選択削除
   static constexpr int kAmplifySelection = 32823;  // 波形選択音圧増幅
   // Geometry and colours of the picture.
   static constexpr int kRulerHeight = 20;
@@ -186,9 +186,9 @@ class CWaveformCtrl final : public QWidget {
   int32_t m_SelVisible = 0;
   int32_t m_LastMouseX = 0;
 
-  bool m_Loaded = false;    // Load built a picture (background at least)
-  bool m_WaveOk = false;    // the envelope was read
-  QImage m_Tile;            // columns m_TileStart.. of the composed picture
+  bool m_Loaded = false;  // Load built a picture (background at least)
+  bool m_WaveOk = false;  // the envelope was read
+  QImage m_Tile;          // columns m_TileStart.. of the composed picture
   int32_t m_TileStart = 0;
   bool m_TileValid = false;
   int m_ComposeCount = 0;

@@ -10,7 +10,11 @@ Answer ConsolePrompter::ask(const Prompt& prompt) {
   if (question && yes_) answer = *yes_ ? Answer::Yes : Answer::No;
   if (!question && prompt.buttons == Buttons::Ok) answer = Answer::Ok;
   std::fprintf(out_, "%s: %s", prompt.caption.c_str(), prompt.text.c_str());
-  if (question) std::fprintf(out_, " -> %s", answer == Answer::Yes ? "yes" : answer == Answer::No ? "no" : "cancel");
+  if (question)
+    std::fprintf(out_, " -> %s",
+                 answer == Answer::Yes  ? "yes"
+                 : answer == Answer::No ? "no"
+                                        : "cancel");
   std::fputc('\n', out_);
   std::fflush(out_);
   return answer;

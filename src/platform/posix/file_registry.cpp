@@ -60,7 +60,7 @@ FileRegistry::FileRegistry(std::string file) : file_(std::move(file)) {
   if (load == Load::Missing) return;
   char stamp[32];
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   setAside_ = MoveAside(file_, file_ + ".damaged-" + stamp);

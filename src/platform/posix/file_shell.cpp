@@ -97,7 +97,8 @@ bool FileShell::copyFile(const std::string& from, const std::string& to, bool fa
   BesideFile copy(to);
   uint32_t mode = 0;
   return copy.copyFrom(from, true, &mode) && copy.setMode(mode & 0777) &&
-         copy.commit(true, failIfExists ? BesideFile::Place::KeepOther : BesideFile::Place::Replace);
+         copy.commit(true,
+                     failIfExists ? BesideFile::Place::KeepOther : BesideFile::Place::Replace);
 }
 
 bool FileShell::deleteFile(const std::string& path) {
@@ -146,7 +147,8 @@ std::string TopFolder(const std::string& absolutePath, dev_t device) {
 
 // A trash folder's files/ and info/, made when missing; false when unusable.
 bool PrepareTrash(const std::string& trash) {
-  if (!MakeFolder0700(trash) || !MakeFolder0700(trash + "/files") || !MakeFolder0700(trash + "/info"))
+  if (!MakeFolder0700(trash) || !MakeFolder0700(trash + "/files") ||
+      !MakeFolder0700(trash + "/info"))
     return false;
   struct stat st {};
   return ::lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
@@ -164,7 +166,8 @@ bool FileShell::moveToTrash(const std::string& path) {
   if (::lstat(path.c_str(), &file) != 0) return false;
   char resolved[PATH_MAX];
   if (!::realpath(Parent(path).c_str(), resolved)) return false;
-  std::string absolute = std::string(resolved) + (std::string(resolved) == "/" ? "" : "/") + BaseName(path);
+  std::string absolute =
+      std::string(resolved) + (std::string(resolved) == "/" ? "" : "/") + BaseName(path);
 
   std::string trash;
   std::string recorded = absolute;  // Path= value: absolute, or relative to a topdir
@@ -178,8 +181,8 @@ bool FileShell::moveToTrash(const std::string& path) {
     std::string uid = std::to_string(::getuid());
     struct stat shared {};
     std::string candidate = top + "/.Trash";
-    if (::lstat(candidate.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) &&
-        PrepareTrash(candidate + "/" + uid)) {
+    if (::lstat(candidate.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX) && PrepareTrash(candidate + "/" + uid)) {
       trash = candidate + "/" + uid;
     } else if (PrepareTrash(top + "/.Trash-" + uid)) {
       trash = top + "/.Trash-" + uid;
@@ -202,10 +205,11 @@ bool FileShell::moveToTrash(const std::string& path) {
   if (fd < 0) return false;
   char stamp[32];
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string text = "[Trash Info]\nPath=" + EscapePath(recorded) + "\nDeletionDate=" + stamp + "\n";
+  std::string text =
+      "[Trash Info]\nPath=" + EscapePath(recorded) + "\nDeletionDate=" + stamp + "\n";
   bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(path.c_str(), (trash + "/files/" + name).c_str()) == 0;

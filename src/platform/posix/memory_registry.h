@@ -41,7 +41,7 @@ class MemoryRegistry : public Registry {
     RegValue value;
   };
   struct Key {
-    std::string path;                    // spelling as first created
+    std::string path;                     // spelling as first created
     std::map<std::string, Entry> values;  // by folded name
   };
   static std::string Fold(std::string_view s);

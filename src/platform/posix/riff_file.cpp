@@ -133,9 +133,15 @@ int RiffFile::open(const std::string& path, OpenMode mode) {
   // what is opened is then checked to be a regular file before anything is read.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
-    case OpenMode::Read: flags |= O_RDONLY; break;
-    case OpenMode::ReadWrite: flags |= O_RDWR; break;
-    case OpenMode::Create: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::Read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case OpenMode::Create:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   int fd;
   do {
@@ -143,12 +149,16 @@ int RiffFile::open(const std::string& path, OpenMode mode) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     switch (errno) {
-      case ENOENT: return kRiffFileNotFound;
+      case ENOENT:
+        return kRiffFileNotFound;
       case EACCES:
       case EPERM:
-      case EROFS: return kRiffAccessDenied;
-      case ENXIO: return kRiffNotRegular;  // a FIFO without a reader, a socket
-      default: return kRiffCannotOpen;
+      case EROFS:
+        return kRiffAccessDenied;
+      case ENXIO:
+        return kRiffNotRegular;  // a FIFO without a reader, a socket
+      default:
+        return kRiffCannotOpen;
     }
   }
   struct stat st {};
@@ -276,10 +286,18 @@ int RiffFile::descend(ChunkInfo& ck, const ChunkInfo* parent, Find how) {
     }
     bool match = false;
     switch (how) {
-      case Find::Next: match = true; break;
-      case Find::Chunk: match = (id == ck.id); break;
-      case Find::Riff: match = (id == riffId && container && form == ck.formType); break;
-      case Find::List: match = (id == listId && container && form == ck.formType); break;
+      case Find::Next:
+        match = true;
+        break;
+      case Find::Chunk:
+        match = (id == ck.id);
+        break;
+      case Find::Riff:
+        match = (id == riffId && container && form == ck.formType);
+        break;
+      case Find::List:
+        match = (id == listId && container && form == ck.formType);
+        break;
     }
     if (match) {
       ck.id = id;
@@ -365,7 +383,8 @@ int64_t RiffFile::copyFrom(RiffFile& source, int64_t n) {
   while (done < n && kernel) {
     ssize_t r = ::copy_file_range(source.fd_, &in, fd_, &out, size_t(n - done), 0);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+    if (r < 0 && done == 0 &&
+        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
       kernel = false;
       break;
     }

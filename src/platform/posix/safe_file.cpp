@@ -63,8 +63,8 @@ bool CopyAll(int in, int out) {
 int OpenRegular(const std::string& path, int flags, bool followLink) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW),
-                0666);
+    fd = ::open(path.c_str(),
+                flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st {};
@@ -112,7 +112,8 @@ int CreateExclusive(const std::string& path, bool replaceRegular) {
 }
 
 int CreateBeside(const std::string& target, std::string& tempPath) {
-  tempPath = Folder(target) + "/." + Name(target) + std::string(kBesideTag) + std::string(kUniqueChars, 'X');
+  tempPath = Folder(target) + "/." + Name(target) + std::string(kBesideTag) +
+             std::string(kUniqueChars, 'X');
   // mkostemp creates with O_CREAT|O_EXCL: an existing name, a link too, is never used.
   const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
   if (fd < 0) tempPath.clear();
@@ -169,7 +170,9 @@ BesideFile::BesideFile(std::string target) : target_(std::move(target)) {
 BesideFile::~BesideFile() { discard(); }
 
 BesideFile::BesideFile(BesideFile&& other) noexcept
-    : target_(std::move(other.target_)), path_(std::move(other.path_)), fd_(other.fd_),
+    : target_(std::move(other.target_)),
+      path_(std::move(other.path_)),
+      fd_(other.fd_),
       failed_(other.failed_) {
   other.fd_ = -1;
   other.path_.clear();
@@ -216,7 +219,7 @@ bool BesideFile::setMode(uint32_t mode) {
 }
 
 bool BesideFile::keepTargetMode() {
-  if (struct stat st {}; ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  if (struct stat st{}; ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     return setMode(uint32_t(st.st_mode & 07777));
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -359,13 +362,15 @@ bool RemoveFileOrLink(const std::string& path) {
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
-  return !path.empty() && ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+  return !path.empty() && ::realpath(path.c_str(), resolved) ? std::string(resolved)
+                                                             : std::string();
 }
 
 bool SameFile(int fd, const std::string& path) {
-  struct stat a {}, b {};
-  return fd >= 0 && ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  struct stat a {
+  }, b{};
+  return fd >= 0 && ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace platform

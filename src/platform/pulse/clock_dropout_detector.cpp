@@ -5,7 +5,8 @@
 namespace platform {
 
 ClockDropoutDetector::ClockDropoutDetector(uint32_t bytesPerSecond, uint32_t frameBytes)
-    : bytesPerSecond_(bytesPerSecond ? bytesPerSecond : 1), frameBytes_(frameBytes ? frameBytes : 1) {}
+    : bytesPerSecond_(bytesPerSecond ? bytesPerSecond : 1),
+      frameBytes_(frameBytes ? frameBytes : 1) {}
 
 void ClockDropoutDetector::start(int64_t nowNs) {
   start_ = nowNs;

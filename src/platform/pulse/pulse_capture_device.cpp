@@ -99,8 +99,10 @@ int PulseCaptureDevice::start() {
         d->clock_.start(MonotonicNs());
       },
       this);
-  if (flush) pa_operation_unref(flush);
-  else discarding_ = false;
+  if (flush)
+    pa_operation_unref(flush);
+  else
+    discarding_ = false;
   pa_operation* cork = pa_stream_cork(stream_, 0, nullptr, nullptr);
   if (!cork) return kAudioFailed;
   pa_operation_unref(cork);
@@ -169,7 +171,8 @@ void PulseCaptureDevice::onRead() {
     if (running_ && !discarding_) {
       received_ += n;
       any = true;
-      if (data) store(static_cast<const uint8_t*>(data), n);
+      if (data)
+        store(static_cast<const uint8_t*>(data), n);
       else {
         lose(n, false);  // a hole: input the server does not have
         ++stats_.dropouts;

@@ -59,12 +59,12 @@ class PulseCaptureDevice final : public CaptureDevice {
   Log log_;
   pa_stream* stream_ = nullptr;
   std::vector<WaveHeader*> queue_;
-  uint32_t filled_ = 0;       // bytes in the head buffer
+  uint32_t filled_ = 0;  // bytes in the head buffer
   bool running_ = false;
-  bool discarding_ = false;   // until the flush at start has been answered
-  bool starving_ = false;     // input is arriving with no buffer queued
-  bool failed_ = false;       // the stream died
-  uint64_t received_ = 0;     // bytes from the server since start (holes included)
+  bool discarding_ = false;  // until the flush at start has been answered
+  bool starving_ = false;    // input is arriving with no buffer queued
+  bool failed_ = false;      // the stream died
+  uint64_t received_ = 0;    // bytes from the server since start (holes included)
   uint32_t pendingLost_ = 0;
   ClockDropoutDetector clock_;
   DeviceStats stats_;

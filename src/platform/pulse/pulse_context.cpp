@@ -131,9 +131,14 @@ bool ToPulseSample(const PcmFormat& format, pa_sample_spec& sample) {
       format.blockAlign != FrameBytes(format))
     return false;
   switch (format.bitsPerSample) {
-    case 8: sample.format = PA_SAMPLE_U8; break;
-    case 16: sample.format = PA_SAMPLE_S16LE; break;
-    default: return false;
+    case 8:
+      sample.format = PA_SAMPLE_U8;
+      break;
+    case 16:
+      sample.format = PA_SAMPLE_S16LE;
+      break;
+    default:
+      return false;
   }
   sample.rate = format.samplesPerSec;
   sample.channels = uint8_t(format.channels);

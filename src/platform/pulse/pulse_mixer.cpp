@@ -98,13 +98,18 @@ bool PulseMixer::controls(const MixerLine& line, MixerControl* out, uint32_t cap
     if (count < capacity) out[count++] = {type, id};
   };
   switch (line.id) {
-    case kSpeakersLine: add(MixerControlType::Mute, kSpeakersMute); break;
+    case kSpeakersLine:
+      add(MixerControlType::Mute, kSpeakersMute);
+      break;
     case kWaveOutLine:
       add(MixerControlType::Volume, kWaveOutVolume);
       add(MixerControlType::Mute, kWaveOutMute);
       break;
-    case kMicLine: add(MixerControlType::Volume, kMicVolume); break;
-    default: return false;
+    case kMicLine:
+      add(MixerControlType::Volume, kMicVolume);
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -152,9 +157,12 @@ bool PulseMixer::read(const MixerControl& control, uint32_t& value) {
   if (open_ < 0) return false;
   DeviceState state;
   if (!query(state)) return false;
-  if (control.type == MixerControlType::Volume) value = FromServerVolume(pa_cvolume_avg(&state.volume));
-  else if (control.type == MixerControlType::Mute) value = state.mute ? 1 : 0;
-  else return false;
+  if (control.type == MixerControlType::Volume)
+    value = FromServerVolume(pa_cvolume_avg(&state.volume));
+  else if (control.type == MixerControlType::Mute)
+    value = state.mute ? 1 : 0;
+  else
+    return false;
   return true;
 }
 
@@ -170,12 +178,15 @@ bool PulseMixer::write(const MixerControl& control, uint32_t value) {
     if (value > 65535) return false;
     pa_cvolume v;
     pa_cvolume_set(&v, state.channels ? state.channels : 1, ToServerVolume(value));
-    op = open_ == 0 ? pa_context_set_sink_volume_by_name(c, device_.c_str(), &v, SuccessCallback, &w)
-                    : pa_context_set_source_volume_by_name(c, device_.c_str(), &v, SuccessCallback, &w);
+    op = open_ == 0
+             ? pa_context_set_sink_volume_by_name(c, device_.c_str(), &v, SuccessCallback, &w)
+             : pa_context_set_source_volume_by_name(c, device_.c_str(), &v, SuccessCallback, &w);
   } else if (control.type == MixerControlType::Mute) {
     if (value > 1) return false;
-    op = open_ == 0 ? pa_context_set_sink_mute_by_name(c, device_.c_str(), int(value), SuccessCallback, &w)
-                    : pa_context_set_source_mute_by_name(c, device_.c_str(), int(value), SuccessCallback, &w);
+    op = open_ == 0
+             ? pa_context_set_sink_mute_by_name(c, device_.c_str(), int(value), SuccessCallback, &w)
+             : pa_context_set_source_mute_by_name(c, device_.c_str(), int(value), SuccessCallback,
+                                                  &w);
   } else {
     return false;
   }

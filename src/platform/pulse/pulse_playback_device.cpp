@@ -92,8 +92,7 @@ int PulsePlaybackDevice::pause() {
   PulseContext::Lock lock(context_);
   if (!stream_) return kAudioNotOpen;
   if (failed_) return kAudioFailed;
-  if (!paused_ && !context_.wait(pa_stream_cork(stream_, 1, nullptr, nullptr)))
-    return kAudioFailed;
+  if (!paused_ && !context_.wait(pa_stream_cork(stream_, 1, nullptr, nullptr))) return kAudioFailed;
   paused_ = true;
   return kAudioOk;
 }
@@ -102,8 +101,7 @@ int PulsePlaybackDevice::restart() {
   PulseContext::Lock lock(context_);
   if (!stream_) return kAudioNotOpen;
   if (failed_) return kAudioFailed;
-  if (paused_ && !context_.wait(pa_stream_cork(stream_, 0, nullptr, nullptr)))
-    return kAudioFailed;
+  if (paused_ && !context_.wait(pa_stream_cork(stream_, 0, nullptr, nullptr))) return kAudioFailed;
   paused_ = false;
   arm();
   return kAudioOk;

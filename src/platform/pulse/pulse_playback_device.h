@@ -66,7 +66,7 @@ class PulsePlaybackDevice final : public PlaybackDevice {
   int64_t written_ = 0;  // the stream's write index
   bool paused_ = false;
   bool ranDry_ = false;
-  bool dry_ = false;           // ran dry: what it had counts as played at dryDeadline_
+  bool dry_ = false;  // ran dry: what it had counts as played at dryDeadline_
   int64_t dryIndex_ = 0;
   pa_usec_t dryDeadline_ = 0;
   bool failed_ = false;

@@ -67,8 +67,8 @@ bool QtSharedBlock::open(const std::string& name, size_t size) {
     std::fill_n(static_cast<unsigned char*>(memory_->data()), size, 0);
     return true;
   }
-  if (memory_->error() == QSharedMemory::AlreadyExists && memory_->attach(QSharedMemory::ReadWrite) &&
-      size_t(memory_->size()) >= size)
+  if (memory_->error() == QSharedMemory::AlreadyExists &&
+      memory_->attach(QSharedMemory::ReadWrite) && size_t(memory_->size()) >= size)
     return true;
   memory_.reset();
   return false;

@@ -11,9 +11,9 @@ namespace {
 bool IsDefault(int deviceId) { return deviceId == kDefaultDevice || deviceId == 0; }
 
 bool PlayableFormat(const PcmFormat& f) {
-  return f.formatTag == 1 && (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-         f.channels >= 1 && f.channels <= 2 && f.samplesPerSec >= 4000 &&
-         f.samplesPerSec <= 192000 && f.blockAlign == FrameBytes(f);
+  return f.formatTag == 1 && (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.channels >= 1 &&
+         f.channels <= 2 && f.samplesPerSec >= 4000 && f.samplesPerSec <= 192000 &&
+         f.blockAlign == FrameBytes(f);
 }
 
 bool CapturableFormat(const PcmFormat& f) {

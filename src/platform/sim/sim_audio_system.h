@@ -41,24 +41,44 @@ class SimDevice;
 
 // Operations a test can make fail (failNext).
 enum class SimFault : int {
-  QueryCapture, OpenCapture, CapturePrepare, CaptureQueue, CaptureStart, CaptureStop,
-  CaptureReset, CaptureUnprepare, CaptureClose,
-  QueryPlayback, OpenPlayback, PlaybackPrepare, PlaybackWrite, PlaybackPause,
-  PlaybackRestart, PlaybackReset, PlaybackUnprepare, PlaybackClose,
-  MixerOf, MixerOpen, MixerCapabilities, MixerLine, MixerControls, MixerRead,
-  MixerWriteVolume, MixerWriteMute,
+  QueryCapture,
+  OpenCapture,
+  CapturePrepare,
+  CaptureQueue,
+  CaptureStart,
+  CaptureStop,
+  CaptureReset,
+  CaptureUnprepare,
+  CaptureClose,
+  QueryPlayback,
+  OpenPlayback,
+  PlaybackPrepare,
+  PlaybackWrite,
+  PlaybackPause,
+  PlaybackRestart,
+  PlaybackReset,
+  PlaybackUnprepare,
+  PlaybackClose,
+  MixerOf,
+  MixerOpen,
+  MixerCapabilities,
+  MixerLine,
+  MixerControls,
+  MixerRead,
+  MixerWriteVolume,
+  MixerWriteMute,
   Count
 };
 
 // One buffer as the playback device played it.
 struct SimPlayed {
-  int64_t start = 0;        // clock time it began playing (ns)
-  int64_t end = 0;          // clock time it finished or was reset
-  uint32_t length = 0;      // bufferLength
-  uint32_t playedBytes = 0; // bytes heard (length, or fewer when reset mid-buffer)
-  uint32_t sampleRate = 0;  // of the device
-  bool complete = true;     // false: cut short by reset
-  uint64_t offset = 0;      // where its bytes start in played()
+  int64_t start = 0;         // clock time it began playing (ns)
+  int64_t end = 0;           // clock time it finished or was reset
+  uint32_t length = 0;       // bufferLength
+  uint32_t playedBytes = 0;  // bytes heard (length, or fewer when reset mid-buffer)
+  uint32_t sampleRate = 0;   // of the device
+  bool complete = true;      // false: cut short by reset
+  uint64_t offset = 0;       // where its bytes start in played()
 };
 
 class SimAudioSystem final : public AudioSystem {

@@ -8,8 +8,7 @@
 
 namespace platform {
 
-SimCaptureDevice::SimCaptureDevice(SimAudioSystem& system, const PcmFormat& format,
-                                   EventSink* sink)
+SimCaptureDevice::SimCaptureDevice(SimAudioSystem& system, const PcmFormat& format, EventSink* sink)
     : system_(system), format_(format), sink_(sink) {
   queue_.reserve(64);
 }
@@ -157,8 +156,10 @@ void SimCaptureDevice::complete(uint32_t frames) {
     pendingSkip_ = 0;
   }
   auto* samples = reinterpret_cast<int16_t*>(h.data);
-  if (system_.options_.input) system_.options_.input->read(samples, frames);
-  else std::memset(h.data, 0, size_t(frames) * 2);
+  if (system_.options_.input)
+    system_.options_.input->read(samples, frames);
+  else
+    std::memset(h.data, 0, size_t(frames) * 2);
   frames_ += frames;
   h.bytesRecorded = frames * 2;
   MarkDone(h);

@@ -61,9 +61,9 @@ class SimCaptureDevice final : public CaptureDevice, public SimDevice {
   bool running_ = false;
   bool closed_ = false;
   int64_t startTime_ = 0;
-  uint64_t frames_ = 0;        // frames of input consumed (stored or lost) since start
-  uint64_t pendingSkip_ = 0;   // frames to lose before the next buffer's input
-  uint32_t pendingLost_ = 0;   // bytes lost since the last notification
+  uint64_t frames_ = 0;       // frames of input consumed (stored or lost) since start
+  uint64_t pendingSkip_ = 0;  // frames to lose before the next buffer's input
+  uint32_t pendingLost_ = 0;  // bytes lost since the last notification
   DeviceStats stats_;
   DeviceStats reported_;
 };

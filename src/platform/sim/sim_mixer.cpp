@@ -85,17 +85,22 @@ bool SimMixer::controls(const MixerLine& line, MixerControl* out, uint32_t capac
     if (count < capacity) out[count++] = {type, id};
   };
   switch (line.id) {
-    case kSpeakersLine: add(MixerControlType::Mute, kSpeakersMute); break;
+    case kSpeakersLine:
+      add(MixerControlType::Mute, kSpeakersMute);
+      break;
     case kWaveOutLine:
       add(MixerControlType::Volume, kWaveOutVolume);
       add(MixerControlType::Mute, kWaveOutMute);
       break;
-    case kLineInLine: add(MixerControlType::Volume, kLineInVolume); break;
+    case kLineInLine:
+      add(MixerControlType::Volume, kLineInVolume);
+      break;
     case kMicLine:
       add(MixerControlType::Mute, kMicMute);
       add(MixerControlType::Volume, kMicVolume);
       break;
-    default: return false;
+    default:
+      return false;
   }
   return true;
 }

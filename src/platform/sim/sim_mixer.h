@@ -17,7 +17,13 @@ class SimAudioSystem;
 class SimMixer final : public Mixer {
  public:
   enum ControlId : uint32_t {
-    kSpeakersMute, kWaveOutVolume, kWaveOutMute, kLineInVolume, kMicMute, kMicVolume, kControls
+    kSpeakersMute,
+    kWaveOutVolume,
+    kWaveOutMute,
+    kLineInVolume,
+    kMicMute,
+    kMicVolume,
+    kControls
   };
 
   explicit SimMixer(SimAudioSystem& system) : system_(system) {}

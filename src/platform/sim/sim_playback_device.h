@@ -51,8 +51,8 @@ class SimPlaybackDevice final : public PlaybackDevice, public SimDevice {
   std::vector<WaveHeader*> queue_;
   bool paused_ = false;
   bool closed_ = false;
-  bool ranDry_ = false;     // the queue ran empty while playing
-  int64_t headStart_ = 0;   // when the head buffer began (adjusted over pauses)
+  bool ranDry_ = false;    // the queue ran empty while playing
+  int64_t headStart_ = 0;  // when the head buffer began (adjusted over pauses)
   int64_t pausedAt_ = 0;
   int64_t dryAt_ = 0;
   DeviceStats stats_;

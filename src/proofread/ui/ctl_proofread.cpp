@@ -107,15 +107,19 @@ C_ctlProofread::C_ctlProofread(QWidget* parent, CProofreadFileMap& bridge, TimeM
   }
   formButtons->addStretch();
   connect(save, &QPushButton::clicked, this, [this] { SaveForm(); });
-  connect(back, &QPushButton::clicked, this, [this] { LeaveAddEdit(); SetMode(kList, true); });
+  connect(back, &QPushButton::clicked, this, [this] {
+    LeaveAddEdit();
+    SetMode(kList, true);
+  });
   form->addWidget(m_FormTitle);
   form->addLayout(row);
   form->addWidget(new QLabel(U("内容"), formPage));
   form->addWidget(m_Note, 1);
   form->addLayout(formButtons);
   m_Pages->addWidget(formPage);
-  for (QWidget* w : {static_cast<QWidget*>(m_Kind), static_cast<QWidget*>(m_Status),
-                     static_cast<QWidget*>(m_Note), static_cast<QWidget*>(save), static_cast<QWidget*>(back)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(m_Kind), static_cast<QWidget*>(m_Status),
+        static_cast<QWidget*>(m_Note), static_cast<QWidget*>(save), static_cast<QWidget*>(back)})
     w->installEventFilter(this);
   if (m_Kind->lineEdit()) m_Kind->lineEdit()->installEventFilter(this);
 }
@@ -129,8 +133,10 @@ bool C_ctlProofread::OpenFile(const std::string& wavPath) {
   if (!r.ok && m_Hooks.tell) {
     m_Hooks.tell("校正データファイルを読み込めませんでした。\n" + prof);
   } else if (!r.damagedAs.empty() && m_Hooks.tell) {
-    m_Hooks.tell("校正データファイルに読めない行がありました（" + std::to_string(r.badLines.size()) +
-                 "行）。\n読めた校正票だけを読み込み、元のファイルは次の名前で保存しました。\n" + r.damagedAs);
+    m_Hooks.tell("校正データファイルに読めない行がありました（" +
+                 std::to_string(r.badLines.size()) +
+                 "行）。\n読めた校正票だけを読み込み、元のファイルは次の名前で保存しました。\n" +
+                 r.damagedAs);
   }
   return r.ok;
 }
@@ -142,8 +148,8 @@ void C_ctlProofread::Fill() {
   for (const ProofEntry& e : m_Notes.Entries()) {
     QString status = U(e.fixed ? kStatusFixed : kStatusOpen);
     if (e.rangeChanged) status += U(" 範囲変更");
-    auto* item = new QTreeWidgetItem(
-        {TimeText(e.time), QString::fromStdString(e.kind), QString::fromStdString(e.note).replace('\n', ' '), status});
+    auto* item = new QTreeWidgetItem({TimeText(e.time), QString::fromStdString(e.kind),
+                                      QString::fromStdString(e.note).replace('\n', ' '), status});
     m_List->addTopLevelItem(item);
   }
   if (m_List->topLevelItemCount() > 0) m_List->setCurrentItem(m_List->topLevelItem(0));
@@ -266,8 +272,8 @@ void C_ctlProofread::DeleteCurrent() {
   const int row = m_List->indexOfTopLevelItem(m_List->currentItem());
   if (row < 0 || size_t(row) >= m_Notes.Entries().size()) return;
   const ProofEntry& e = m_Notes.Entries()[size_t(row)];
-  const std::string question = TimeText(e.time).toStdString() + " " + e.kind +
-                               "\nこの校正票を削除してもよろしいですか？";
+  const std::string question =
+      TimeText(e.time).toStdString() + " " + e.kind + "\nこの校正票を削除してもよろしいですか？";
   if (!m_Hooks.ask || !m_Hooks.ask(question)) return;
   if (!m_Notes.Remove(size_t(row))) SaveFailed();
   Fill();

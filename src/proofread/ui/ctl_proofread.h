@@ -40,7 +40,8 @@ class C_ctlProofread final : public QWidget {
  public:
   enum Mode { kList = 0, kAdd = 1, kEdit = 2 };
 
-  C_ctlProofread(QWidget* parent, CProofreadFileMap& bridge, TimeMessageTarget* frame, ControlHooks hooks);
+  C_ctlProofread(QWidget* parent, CProofreadFileMap& bridge, TimeMessageTarget* frame,
+                 ControlHooks hooks);
 
   // 0x60030000: the add form at time, or the edit form of the entry there.
   void AddEdit(const QString& path, double time, long messageId);

@@ -9,7 +9,8 @@
 
 namespace proofread {
 
-CProofScreenDlg::CProofScreenDlg(CProofreadFileMap& bridge, TimeMessageTarget* frame, ControlHooks hooks)
+CProofScreenDlg::CProofScreenDlg(CProofreadFileMap& bridge, TimeMessageTarget* frame,
+                                 ControlHooks hooks)
     : QDialog(nullptr), m_Bridge(bridge) {
   setModal(false);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -29,9 +30,12 @@ CProofScreenDlg::~CProofScreenDlg() { qApp->removeEventFilter(this); }
 
 QString CProofScreenDlg::Title(int mode) {
   switch (mode) {
-    case C_ctlProofread::kAdd: return QString::fromUtf8("校正票追加画面");
-    case C_ctlProofread::kEdit: return QString::fromUtf8("校正票編集画面");
-    default: return QString::fromUtf8("校正票一覧画面");
+    case C_ctlProofread::kAdd:
+      return QString::fromUtf8("校正票追加画面");
+    case C_ctlProofread::kEdit:
+      return QString::fromUtf8("校正票編集画面");
+    default:
+      return QString::fromUtf8("校正票一覧画面");
   }
 }
 
@@ -63,7 +67,8 @@ void CProofScreenDlg::PostTimeMessage(uint32_t message, int32_t wParam, int32_t 
 bool CProofScreenDlg::event(QEvent* e) {
   if (e->type() == ProofTimeEvent::type()) {
     auto* m = static_cast<ProofTimeEvent*>(e);
-    if (m->message == m_Bridge.GetTimeMsg() || m->message == kProofMessage) HandleTimeMessage(m->wParam, m->lParam);
+    if (m->message == m_Bridge.GetTimeMsg() || m->message == kProofMessage)
+      HandleTimeMessage(m->wParam, m->lParam);
     return true;
   }
   return QDialog::event(e);
@@ -124,8 +129,14 @@ bool CProofScreenDlg::eventFilter(QObject* watched, QEvent* e) {
   const Qt::KeyboardModifiers mods = key->modifiers();
   if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
     switch (key->key()) {
-      case Qt::Key_A: case Qt::Key_D: case Qt::Key_E: case Qt::Key_F:
-      case Qt::Key_G: case Qt::Key_Q: case Qt::Key_S: case Qt::Key_W:
+      case Qt::Key_A:
+      case Qt::Key_D:
+      case Qt::Key_E:
+      case Qt::Key_F:
+      case Qt::Key_G:
+      case Qt::Key_Q:
+      case Qt::Key_S:
+      case Qt::Key_W:
         if (!key->isAutoRepeat()) m_Control->DeskKey(short(key->key()));  // 'A' = 65 ...
         return true;
       default:
@@ -136,7 +147,8 @@ bool CProofScreenDlg::eventFilter(QObject* watched, QEvent* e) {
     CloseScreen();
     return true;
   }
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(mods & Qt::ControlModifier)) {
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+      !(mods & Qt::ControlModifier)) {
     // The control hears Ctrl+Enter; the screen's default action never runs.
     QKeyEvent ctrlEnter(QEvent::KeyPress, key->key(), mods | Qt::ControlModifier);
     QCoreApplication::sendEvent(widget, &ctrlEnter);

@@ -17,7 +17,8 @@ inline constexpr uint32_t kProofMessage = 5122;
 
 class ProofTimeEvent final : public QEvent {
  public:
-  ProofTimeEvent(uint32_t msg, int32_t w, int32_t l) : QEvent(type()), message(msg), wParam(w), lParam(l) {}
+  ProofTimeEvent(uint32_t msg, int32_t w, int32_t l)
+      : QEvent(type()), message(msg), wParam(w), lParam(l) {}
   static QEvent::Type type() {
     static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
     return t;
@@ -34,7 +35,8 @@ class QtTimeTarget final : public TimeMessageTarget {
  public:
   explicit QtTimeTarget(QObject* receiver) : receiver_(receiver) {}
   void PostTimeMessage(uint32_t message, int32_t wParam, int32_t lParam) override {
-    if (receiver_) QCoreApplication::postEvent(receiver_, new ProofTimeEvent(message, wParam, lParam));
+    if (receiver_)
+      QCoreApplication::postEvent(receiver_, new ProofTimeEvent(message, wParam, lParam));
   }
 
  private:

@@ -20,7 +20,8 @@ class CTimeCorrectDlg final : public QDialog {
 
  public:
   // warn shows the range notice (exclamation icon).
-  CTimeCorrectDlg(QWidget* parent, const QString& value, std::function<void(const std::string&)> warn);
+  CTimeCorrectDlg(QWidget* parent, const QString& value,
+                  std::function<void(const std::string&)> warn);
 
   // What OK does with text: shown is what the box shows afterwards; true when the
   // value is accepted.
