@@ -128,8 +128,8 @@ bool DeskSettings::Load(platform::Registry& registry, platform::Shell& shell,
     }
     if (auto v = Dword(registry, "Speed")) speed = *v;
     if (auto v = Dword(registry, "Section")) section = *v;
-    if (auto v = Dword(registry, "PlayVolume")) playVolume = *v;
-    if (auto v = Dword(registry, "MicVolume")) micVolume = *v;
+    if (auto v = Dword(registry, "PlayVolume")) playVolume = *v, playVolumeStored = true;
+    if (auto v = Dword(registry, "MicVolume")) micVolume = *v, micVolumeStored = true;
     if (auto v = Dword(registry, "WindowSize")) windowSize = *v;
     if (auto v = Dword(registry, "TestRecFlag")) testRecFlag = *v;
     windowX = screen.centredX;

@@ -88,6 +88,10 @@ class DeskSettings {
   // to move the frame to (and phraseView / markView to hand to the waveform); on a
   // first start the frame keeps the place the system gave it.
   bool restored = false;
+  // Set by Load(): whether PlayVolume / MicVolume were read from the key. Without
+  // them the desk takes the devices' volumes as they are, instead of silencing them.
+  bool playVolumeStored = false;
+  bool micVolumeStored = false;
 
   // Sets the defaults, then reads the key: missing values, values of another type and
   // values out of range keep or fall back to their defaults. The folder: a stored

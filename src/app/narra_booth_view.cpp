@@ -198,6 +198,8 @@ void CNarra_BoothView::RestoreSettings() {
   m_Section = int(s.section);
   m_PlayVolume = int(s.playVolume);
   m_MicVolume = int(s.micVolume);
+  m_PlayVolumeStored = s.playVolumeStored;
+  m_MicVolumeStored = s.micVolumeStored;
   m_WindowSize = int(s.windowSize);
   m_TestRecFlag = int(s.testRecFlag);
   m_WaveView = int(s.waveView);
@@ -248,12 +250,23 @@ void CNarra_BoothView::SetUpTrackbars() {
 }
 
 void CNarra_BoothView::OpenMixer() {
+  // A volume never stored (the first start) is taken from the device as it is: a
+  // default of 0 would silence the narrator's speakers and microphone.
+  uint32_t now = 0;
   m_PlayLineOk = m_Mixer.Find_OutMixer() == 1;
   if (m_PlayLineOk) {
     m_Mixer.Unmute_Speakers();
+    if (!m_PlayVolumeStored && m_Mixer.Get_PlayVolume(now) == 1) m_PlayVolume = int(now);
     m_PlayLineOk = m_Mixer.Set_PlayVolume(uint32_t(m_PlayVolume)) == 1;
   }
-  m_MicLineOk = m_Mixer.Find_InMixer() == 1 && m_Mixer.Set_MicVolume(uint32_t(m_MicVolume)) == 1;
+  m_MicLineOk = m_Mixer.Find_InMixer() == 1;
+  if (m_MicLineOk && !m_MicVolumeStored && m_Mixer.Get_MicVolume(now) == 1) m_MicVolume = int(now);
+  m_MicLineOk = m_MicLineOk && m_Mixer.Set_MicVolume(uint32_t(m_MicVolume)) == 1;
+  for (int i : {id::kPlayVolume, id::kMicVolume}) {  // the trackbars show what was taken
+    auto* bar = static_cast<QSlider*>(control(i));
+    QSignalBlocker block(bar);
+    bar->setValue(65535 - std::clamp(i == id::kPlayVolume ? m_PlayVolume : m_MicVolume, 0, 65535));
+  }
   SetEnabled(id::kPlayVolume, m_PlayLineOk);
   SetEnabled(id::kMicVolume, m_MicLineOk);
   ShowVolumeTexts();
@@ -555,15 +568,10 @@ void CNarra_BoothView::PhrasesChanged() {
 }
 
 void CNarra_BoothView::RunEnded(base::ResultCode /*why*/) {
-  // The run ended by itself: STOP, as for the key, once the engine call returns.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        EnterHandler();
-        if (m_Flag_Run) OnStopButton();
-        LeaveHandler();
-      },
-      Qt::QueuedConnection);
+  // Nothing to do here: the engine reports the end of a run from inside the device
+  // notification that ended it, and WindowProc_Playing / WindowProc_Recording end the
+  // run from that notification's keepRunning (PlayEnd, RecordEnd). A stop queued from
+  // here would arrive later and could stop the next run the narrator has started.
 }
 
 }  // namespace app

@@ -237,6 +237,7 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   int m_PlayOnly = 1, m_EditLock = 1, m_FormatOk = 0;
   int m_Speed = 2, m_Section = 3;
   int m_PlayVolume = 0, m_MicVolume = 0;
+  bool m_PlayVolumeStored = false, m_MicVolumeStored = false;  // read from the settings
   int m_WindowSize = 0, m_TestRecFlag = 0;
   int m_WaveView = 1, m_PhraseView = 1, m_MarkView = 1;
   std::string m_TimeCorrect = "-2.0";

@@ -52,7 +52,16 @@ int32_t c_mixer_control::Set_MicVolume(uint32_t volume) {
   return SetControls(m_InMixerId, Target::MicVolume, volume);
 }
 
-int32_t c_mixer_control::SetControls(uint32_t mixerId, Target target, uint32_t volume) {
+int32_t c_mixer_control::Get_PlayVolume(uint32_t& volume) {
+  return SetControls(m_OutMixerId, Target::PlayVolume, 0, &volume);
+}
+
+int32_t c_mixer_control::Get_MicVolume(uint32_t& volume) {
+  return SetControls(m_InMixerId, Target::MicVolume, 0, &volume);
+}
+
+int32_t c_mixer_control::SetControls(uint32_t mixerId, Target target, uint32_t volume,
+                                     uint32_t* readBack) {
   platform::Mixer& mixer = m_Audio.mixer();
   if (mixer.deviceCount() == 0 || mixerId == kNoMixer || !mixer.open(mixerId)) return 0;
   struct Closer {
@@ -86,6 +95,12 @@ int32_t c_mixer_control::SetControls(uint32_t mixerId, Target target, uint32_t v
   for (uint32_t i = 0; i < count; ++i) {
     const MixerControl& c = controls[i];
     uint32_t value;
+    if (readBack) {
+      if (c.type != MixerControlType::Volume || target == Target::Speakers) continue;
+      if (!mixer.read(c, value)) return 0;
+      *readBack = value;
+      return 1;
+    }
     if (c.type == MixerControlType::Mute && target != Target::MicVolume)
       value = 0;
     else if (c.type == MixerControlType::Volume && target != Target::Speakers)

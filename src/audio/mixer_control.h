@@ -32,13 +32,19 @@ class c_mixer_control {
   int32_t Set_PlayVolume(uint32_t volume);
   // The microphone source of the wave-input destination: its first volume control.
   int32_t Set_MicVolume(uint32_t volume);
+  // What Set_PlayVolume / Set_MicVolume would change, as it is now (the first volume
+  // control); 1 on success, 0 with volume unchanged otherwise.
+  int32_t Get_PlayVolume(uint32_t& volume);
+  int32_t Get_MicVolume(uint32_t& volume);
 
   uint32_t m_OutMixerId = kNoMixer;
   uint32_t m_InMixerId = kNoMixer;
 
  private:
   enum class Target { Speakers, PlayVolume, MicVolume };
-  int32_t SetControls(uint32_t mixerId, Target target, uint32_t volume);
+  // readBack: only read the first volume control into it, write nothing.
+  int32_t SetControls(uint32_t mixerId, Target target, uint32_t volume,
+                      uint32_t* readBack = nullptr);
 
   platform::AudioSystem& m_Audio;
 };

@@ -562,6 +562,26 @@ class TransportTest : public QObject {
     QCOMPARE(v.m_Flag_Stop, 1);
     QCOMPARE(desk.prompter.unexpected(), size_t(0));
   }
+
+  // A playback that ran to the end of the book by itself, then another from a second
+  // before the end: the second plays its second too (ten buffers), as the first did.
+  void playsToTheEndTwice() {
+    Desk desk(root_, folder_, mic_);
+    CNarra_BoothView& v = desk.view();
+    for (int run = 1; run <= 2; ++run) {
+      desk.moveTo(v.m_EndPoint - 44100);
+      desk.key(Qt::Key_D);
+      QCOMPARE(v.m_Flag_Run, 1);
+      int delivered = 0;
+      while (v.m_Flag_Stop != 1 && delivered < 100) {
+        desk.deliver(1);
+        ++delivered;
+      }
+      QVERIFY2(delivered >= 10, qPrintable(QString("run %1 ended after %2 buffers").arg(run).arg(delivered)));
+      QCOMPARE(v.m_NowPoint, v.m_EndPoint);
+    }
+    QCOMPARE(desk.prompter.unexpected(), size_t(0));
+  }
 };
 
 QTEST_MAIN(TransportTest)

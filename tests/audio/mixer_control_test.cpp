@@ -44,6 +44,23 @@ TEST_F(MixerTest, StartUpOrderSetsTheStoredVolumes) {
   EXPECT_FALSE(m.isOpen());
 }
 
+TEST_F(MixerTest, TheVolumesAreReadBackWithoutChangingAnything) {
+  Find();
+  ASSERT_EQ(mixer.Set_PlayVolume(40000), 1);
+  ASSERT_EQ(mixer.Set_MicVolume(12345), 1);
+  uint32_t play = 0, mic = 0;
+  EXPECT_EQ(mixer.Get_PlayVolume(play), 1);
+  EXPECT_EQ(mixer.Get_MicVolume(mic), 1);
+  EXPECT_EQ(play, 40000u);
+  EXPECT_EQ(mic, 12345u);  // the microphone's volume, not the line input's
+  EXPECT_EQ(m.value(SimMixer::kMicMute), 1u);
+  EXPECT_FALSE(m.isOpen());
+  c_mixer_control none{sim};  // no mixer found: nothing read
+  uint32_t untouched = 7;
+  EXPECT_EQ(none.Get_PlayVolume(untouched), 0);
+  EXPECT_EQ(untouched, 7u);
+}
+
 TEST_F(MixerTest, TheScaleEndsPassUnchanged) {
   Find();
   for (uint32_t v : {0u, 65535u}) {
