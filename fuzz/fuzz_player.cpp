@@ -107,7 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (opened != base::kRcOk && opened != base::kRcNotRecordingFormat) return 0;
   if (player.WaveOutDevice_Open(-1, nullptr, int32_t(size % 7) + 1) != base::kRcOk) std::abort();
   base::ResultCode r = player.PlayWave(0, audio::kToDataEnd, 0, audio::kNoBeep);
-  const uint64_t blocks = (uint64_t(player.m_DataLength) + 4409) / 4410;
+  // Blocks of whole frames; outside the recording format a frame cut off at the end
+  // is not played.
+  const uint32_t frame = uint32_t(player.m_Format.channels) * (player.m_Format.bitsPerSample / 8u);
+  const uint32_t align = opened == base::kRcOk || frame == 0 ? 1u : frame;
+  const uint64_t playable = uint64_t(player.m_DataLength) / align * align;
+  const uint64_t blocks = (playable + player.BlockBytes() - 1) / player.BlockBytes();
   uint64_t handled = 0;
   while (r == base::kRcOk || r == base::kRcPlayEnd) {
     if (audio.events.empty()) break;
