@@ -1,10 +1,8 @@
 #include "app/announcer.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 
-#include <algorithm>
+#include "app/text_accessible.h"
 
 namespace app {
 namespace {
@@ -13,12 +11,11 @@ const QString kRole = QStringLiteral("操作結果");
 
 // The accessible face of the announcer: a status bar named by the last announcement,
 // which is also its value and its read-only text.
-class AnnouncerAccessible final : public QAccessibleWidget,
-                                  public QAccessibleValueInterface,
-                                  public QAccessibleTextInterface {
+class AnnouncerAccessible final : public TextAccessible {
  public:
-  explicit AnnouncerAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StatusBar) {}
+  explicit AnnouncerAccessible(QWidget* w) : TextAccessible(w, QAccessible::StatusBar) {}
 
+  using TextAccessible::text;
   QString text(QAccessible::Text t) const override {
     switch (t) {
       case QAccessible::Name:
@@ -36,41 +33,7 @@ class AnnouncerAccessible final : public QAccessibleWidget,
     s.focusable = false;
     return s;
   }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-
-  QString shown() const { return static_cast<CAnnouncer*>(widget())->lastText(); }
-  // QAccessibleTextInterface: the text, without selection or cursor.
-  void selection(int, int* start, int* end) const override { *start = *end = 0; }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int start, int end) const override {
-    const QString t = shown();
-    start = std::clamp(start, 0, int(t.size()));
-    end = end < 0 ? int(t.size()) : std::clamp(end, start, int(t.size()));
-    return t.mid(start, end - start);
-  }
-  int characterCount() const override { return int(shown().size()); }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = 0;
-    *end = offset < 0 ? 0 : characterCount();
-    return {};
-  }
-  QVariant currentValue() const override { return shown(); }
-  void setCurrentValue(const QVariant&) override {}
-  QVariant maximumValue() const override { return {}; }
-  QVariant minimumValue() const override { return {}; }
-  QVariant minimumStepSize() const override { return {}; }
+  QString shown() const override { return static_cast<CAnnouncer*>(widget())->lastText(); }
 };
 
 QAccessibleInterface* AnnouncerFactory(const QString& className, QObject* object) {

@@ -1,11 +1,9 @@
 #include "app/display_label.h"
 
 #include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QTimer>
 
-#include <algorithm>
+#include "app/text_accessible.h"
 
 namespace app {
 namespace {
@@ -13,12 +11,11 @@ namespace {
 // The accessible face of a CDisplayLabel: static text named by its role, with the
 // shown text as its value and as its (read-only) text, which is what screen readers
 // read of a label.
-class DisplayAccessible final : public QAccessibleWidget,
-                                public QAccessibleValueInterface,
-                                public QAccessibleTextInterface {
+class DisplayAccessible final : public TextAccessible {
  public:
-  explicit DisplayAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+  explicit DisplayAccessible(QWidget* w) : TextAccessible(w, QAccessible::StaticText) {}
 
+  using TextAccessible::text;
   QString text(QAccessible::Text t) const override {
     auto* label = static_cast<QLabel*>(widget());
     switch (t) {
@@ -33,41 +30,7 @@ class DisplayAccessible final : public QAccessibleWidget,
         return QAccessibleWidget::text(t);
     }
   }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-
-  // QAccessibleTextInterface: the shown text, without selection or cursor.
-  QString shown() const { return static_cast<QLabel*>(widget())->text(); }
-  void selection(int, int* start, int* end) const override { *start = *end = 0; }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int start, int end) const override {
-    const QString t = shown();
-    start = std::clamp(start, 0, int(t.size()));
-    end = end < 0 ? int(t.size()) : std::clamp(end, start, int(t.size()));
-    return t.mid(start, end - start);
-  }
-  int characterCount() const override { return int(shown().size()); }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = 0;
-    *end = offset < 0 ? 0 : characterCount();
-    return {};
-  }
-  QVariant currentValue() const override { return static_cast<QLabel*>(widget())->text(); }
-  void setCurrentValue(const QVariant&) override {}
-  QVariant maximumValue() const override { return {}; }
-  QVariant minimumValue() const override { return {}; }
-  QVariant minimumStepSize() const override { return {}; }
+  QString shown() const override { return static_cast<QLabel*>(widget())->text(); }
 };
 
 QAccessibleInterface* DisplayFactory(const QString& className, QObject* object) {

@@ -475,6 +475,13 @@ class CNarra_BoothView final : public QWidget, public audio::EngineListener {
   void ShowInOutNo();                // 1027 and 1028 from IN and OUT, with OUT's colour
   void StoreInOut();                 // IN and OUT to the phrase manager while stopped
   void MoveToPoint(uint32_t point);  // position, time and phrase number
+  // The phrase number and mark at m_NowPoint; false, after the fatal exit, when the
+  // phrase table cannot say.
+  bool PhraseAtNow(uint16_t& no, int32_t& mark);
+  // After an edit changed the book under m_NowPoint: its time, the book's length and
+  // the phrase at the position (none in an empty book) shown again; false after the
+  // fatal exit.
+  bool ShowPositionAfterEdit();
   // The waveform control's part: its selection, the phrase table and the marks it
   // shows, its redraw.
   void WaveformClearSelection();

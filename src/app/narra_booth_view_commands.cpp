@@ -280,10 +280,7 @@ void CNarra_BoothView::OnSection(int code) {
   ShowSectionText();
   uint16_t no = 0xFFFF;
   int32_t mark = 0;
-  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) != base::kRcOk) {
-    FatalErrorExit();
-    return;
-  }
+  if (!PhraseAtNow(no, mark)) return;
   if (m_EndPoint != 0) {
     m_NowPhraseNo = no;
     m_NowPhraseMark = mark;

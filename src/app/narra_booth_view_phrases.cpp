@@ -69,15 +69,37 @@ void CNarra_BoothView::MoveToPoint(uint32_t point) {
   ShowTime(0, 0);
   uint16_t no = kNone;
   int32_t mark = 0;
-  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) != base::kRcOk) {
-    FatalErrorExit();
-    return;
-  }
+  if (!PhraseAtNow(no, mark)) return;
   if (no != kNone && m_EndPoint != 0) {
     m_NowPhraseNo = no;
     m_NowPhraseMark = mark;
   }
   ShowPhraseNo();
+}
+
+bool CNarra_BoothView::PhraseAtNow(uint16_t& no, int32_t& mark) {
+  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) == base::kRcOk) return true;
+  FatalErrorExit();
+  return false;
+}
+
+bool CNarra_BoothView::ShowPositionAfterEdit() {
+  m_NowSec = int(m_NowPoint / m_BytesPerSec);
+  m_TotalSec = int(m_EndPoint / m_BytesPerSec);
+  m_TotalTenth = int(m_EndPoint / (m_BytesPerSec / 10));
+  ShowTime(0, 0);
+  uint16_t no = kNone;
+  int32_t mark = 0;
+  if (!PhraseAtNow(no, mark)) return false;
+  if (m_EndPoint != 0) {
+    m_NowPhraseNo = no;
+    m_NowPhraseMark = mark;
+  } else {
+    m_NowPhraseNo = kNone;
+    m_NowPhraseMark = 0;
+  }
+  ShowPhraseNo();
+  return true;
 }
 
 bool CNarra_BoothView::PhraseRuleA() const { return fileOpen() && !m_EditLock && !busy(); }
@@ -355,24 +377,7 @@ void CNarra_BoothView::OnCutPhrases() {
   ReloadWaveform();
   // The proofreading screens hear of the shift and the removed range.
   if (shift != 0) ProofRangeChange(removedStart, removedEnd, shift);
-  m_NowSec = int(m_NowPoint / m_BytesPerSec);
-  m_TotalSec = int(m_EndPoint / m_BytesPerSec);
-  m_TotalTenth = int(m_EndPoint / (m_BytesPerSec / 10));
-  ShowTime(0, 0);
-  uint16_t no = kNone;
-  int32_t mark = 0;
-  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) != base::kRcOk) {
-    FatalErrorExit();
-    return;
-  }
-  if (m_EndPoint != 0) {
-    m_NowPhraseNo = no;
-    m_NowPhraseMark = mark;
-  } else {
-    m_NowPhraseNo = kNone;
-    m_NowPhraseMark = 0;
-  }
-  ShowPhraseNo();
+  if (!ShowPositionAfterEdit()) return;
   m_InPhraseNo = m_OutPhraseNo = kNone;
   m_OutToEnd = 0;
   ShowInOutNo();

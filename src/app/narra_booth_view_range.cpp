@@ -126,24 +126,7 @@ bool CNarra_BoothView::RangeComplete(uint32_t point) {
   ReloadWaveform();
   // A deletion's shift reaches the open proofreading screen here once those screens
   // are part of the desk.
-  m_NowSec = int(m_NowPoint / m_BytesPerSec);
-  m_TotalSec = int(m_EndPoint / m_BytesPerSec);
-  m_TotalTenth = int(m_EndPoint / (m_BytesPerSec / 10));
-  ShowTime(0, 0);
-  uint16_t no = kNone;
-  int32_t mark = 0;
-  if (m_Engine.phrase.Get_PhraseNo(m_NowPoint, no, mark) != base::kRcOk) {
-    FatalErrorExit();
-    return false;
-  }
-  if (m_EndPoint != 0) {
-    m_NowPhraseNo = no;
-    m_NowPhraseMark = mark;
-  } else {
-    m_NowPhraseNo = kNone;
-    m_NowPhraseMark = 0;
-  }
-  ShowPhraseNo();
+  if (!ShowPositionAfterEdit()) return false;
   ClearInOut();
   UpdateUndoButton();
   // The file update's progress window took the focus away with it: the keys of the

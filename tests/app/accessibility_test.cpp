@@ -25,145 +25,21 @@
 
 #include "app/announcer.h"
 #include "app/display_label.h"
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
 #include "phrase/ui/waveform_ctrl.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 namespace id = app::id;
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
+using desk_test::Phrases;
+using desk_test::WriteWav;
 
-// Silence and tone by turns, in tenths of a second; the k-th tone has amplitude amps[k].
-std::vector<int16_t> Phrases(std::initializer_list<int> tenths, std::initializer_list<int> amps) {
-  std::vector<int16_t> out;
-  bool tone = false;
-  auto amp = amps.begin();
-  for (int t : tenths) {
-    const size_t n = size_t(t) * 2205;
-    const int a = tone ? *amp++ : 0;
-    for (size_t i = 0; i < n; ++i) out.push_back(int16_t(i % 50 < 25 ? a : -a));
-    tone = !tone;
-  }
-  return out;
-}
-
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
-// One desk over a book folder: services, engine, frame and key filter.
-struct Desk {
+// One desk over a book folder, as it edits: its own tmp folder, a short checkpoint.
+struct Desk : desk_test::Desk {
   Desk(const std::string& root, const std::string& folder)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        reporter(log, prompter),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva", "/tmp"})
-      std::filesystem::create_directories(root + d);
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    view().StartUp();
-    view().m_CheckpointMs = 10;
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  CNarra_BoothView& view() { return frame->view(); }
-  QWidget* c(int i) { return view().control(i); }
-  bool on(int i) { return view().enabled(i); }
-  const phrase::PhraseInfo& info() { return engine.phrase.Info(); }
-  void open(int row = 0) {
-    static_cast<QListWidget*>(c(id::kFileList))->setCurrentRow(row);
-    QVERIFY(view().OpenSelectedFile());
-  }
-  // A desk key as the key filter gets it.
-  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &view();
-    QKeyEvent press(QEvent::KeyPress, k, m, QString());
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, m, QString());
-    QApplication::sendEvent(target, &release);
-  }
-  // An accelerator of the frame (Shift+X, Shift+Z), through the shortcut map.
-  void accelerator(int k) { QTest::keyClick(frame.get(), Qt::Key(k), Qt::ShiftModifier); }
-  // The position of a stopped desk, as a click on the waveform puts it.
-  void at(int tenths) { view().OnWaveformClick(tenths); }
-  // A cut ends with the undo checkpoint on screen for a moment; the desk waits.
-  // The offscreen platform has no window manager to give the frame back its
-  // activation when that window closes: the test does.
-  void checkpointGone() {
-    QTRY_VERIFY(!view().checkpointShown());
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-  }
-  // Lets the device notifications run until the run ends.
-  void playToEnd() {
-    for (int i = 0; i < 2000 && view().m_Flag_Run; ++i) {
-      audio.deliver(1);
-      QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
-  }
-  // The texts of every prompt since the last call.
-  std::vector<std::string> prompts() {
-    std::vector<std::string> texts;
-    for (const platform::Prompt& p : prompter.prompts()) texts.push_back(p.text);
-    prompter.clear();
-    return texts;
-  }
-
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
+      : desk_test::Desk(root, folder, desk_test::Editing()) {}
 };
 
 QString Described(QWidget* w) {

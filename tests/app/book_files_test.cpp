@@ -23,22 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
 #include "files/ui/join_dialog.h"
 #include "files/ui/new_file_dialog.h"
 #include "files/ui/split_dialog.h"
 #include "platform/file_lock.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 namespace id = app::id;
@@ -52,110 +41,14 @@ void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-// A WAV file of the given format holding bytes of samples.
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels = 1,
-              uint32_t rate = 22050) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, channels);
-  Put32(s, rate);
-  Put32(s, rate * channels * 2);
-  Put16(s, uint16_t(channels * 2));
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
-// Silence and tone by turns, in tenths of a second: silence, tone, silence, ...
-std::vector<int16_t> Phrases(std::initializer_list<int> tenths) {
-  std::vector<int16_t> out;
-  bool tone = false;
-  for (int t : tenths) {
-    size_t n = size_t(t) * 2205;
-    for (size_t i = 0; i < n; ++i) out.push_back(tone ? int16_t(i % 50 < 25 ? 12000 : -12000) : 0);
-    tone = !tone;
-  }
-  return out;
-}
-
-// One desk: the services, the engine and the frame, over a book folder.
-struct Desk {
-  explicit Desk(const std::string& root, const std::string& folder, bool start = true)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        reporter(log, prompter),
-        audio(platform::SimAudioSystem::Options{}),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva"})
-      std::filesystem::create_directories(root + d);
-    // The beep sample of the build, where the engine looks for it beside the program.
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    if (start) view().StartUp();
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  CNarra_BoothView& view() { return frame->view(); }
-  QWidget* c(int i) { return view().control(i); }
-  bool on(int i) { return view().enabled(i); }
-  // Opens the first file of the list as 決定 does.
-  void open() { QVERIFY(view().OpenSelectedFile()); }
-  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false,
-           QWidget* to = nullptr) {
-    QWidget* target =
-        to ? to : (QApplication::focusWidget() ? QApplication::focusWidget() : &view());
-    QKeyEvent press(QEvent::KeyPress, k, m, QString(), repeat);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, m, QString(), repeat);
-    QApplication::sendEvent(target, &release);
-  }
-  // Posts the next n device notifications and lets the view handle them.
-  void deliver(int n) {
-    audio.deliver(n);
-    QCoreApplication::processEvents();
-  }
-
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using desk_test::Desk;
+using desk_test::Phrases;
+using desk_test::ReadAll;
+using desk_test::WriteWav;
 
 // The samples of a WAV written by WriteWav (data after the 44-byte header).
 std::string DataOf(const std::string& path) {
-  const std::string all = Slurp(path);
+  const std::string all = ReadAll(path);
   return all.size() < 44 ? std::string() : all.substr(44);
 }
 
@@ -247,7 +140,7 @@ class BookFilesTest : public QObject {
     QVERIFY(d.on(id::kDelete));
     // Ch1.Wav opens for editing with its side files from the same base.
     static_cast<QListWidget*>(d.c(id::kFileList))->setCurrentRow(2);
-    d.open();
+    d.openSelected();
     QCOMPARE(d.view().m_FileName, std::string("Ch1.Wav"));
     QVERIFY(d.on(id::kRec));
     QCOMPARE(d.engine.manager.OpenMode(), 1);
@@ -306,7 +199,7 @@ class BookFilesTest : public QObject {
       fs::permissions(at("Ch1.wav"), fs::perms::owner_write, fs::perm_options::remove);
       Desk d(root_, book_);
       d.prompter.expect("選択したWaveファイルは読取専用です。", answer);
-      d.open();
+      d.openSelected();
       const bool editable = answer == Answer::Yes;
       QCOMPARE(d.on(id::kRec), editable);
       QCOMPARE(d.engine.manager.OpenMode(), editable ? 1 : 0);
@@ -323,12 +216,12 @@ class BookFilesTest : public QObject {
     WriteWav(at("Ch1.wav"), Phrases({5, 10, 5}));
     for (Answer answer : {Answer::No, Answer::Yes}) {
       fs::permissions(book_, fs::perms::owner_write, fs::perm_options::remove);
-      Desk d(root_, book_, false);
+      Desk d(root_, book_, desk_test::NotStarted());
       d.prompter.expect("選択したフォルダは読取専用です。", answer);
       d.view().StartUp();
       QCOMPARE(d.view().m_PlayOnly, answer == Answer::Yes ? 0 : 1);
       QCOMPARE(d.on(id::kNew), answer == Answer::Yes);
-      d.open();
+      d.openSelected();
       QCOMPARE(d.engine.manager.OpenMode(), answer == Answer::Yes ? 1 : 0);
       NoUnexpected(d);
     }
@@ -340,7 +233,7 @@ class BookFilesTest : public QObject {
     QCOMPARE(other.lock(at("Ch1.MorivaLock")), platform::FileLock::Result::Locked);
     Desk d(root_, book_);
     d.prompter.expect("ほかのMorivaで編集中", Answer::Ok);
-    d.open();
+    d.openSelected();
     QVERIFY(d.frame->isVisible());
     QCOMPARE(d.engine.manager.OpenMode(), 0);
     QVERIFY(!d.on(id::kRec));
@@ -385,9 +278,9 @@ class BookFilesTest : public QObject {
   void splitAtAPhraseGivesTheTwoHalves() {
     // Phrases 0 (lead silence) .. 4; split after phrase 2.
     WriteWav(at("Take01.wav"), Phrases({5, 10, 10, 15, 10, 20, 6, 14, 10}));
-    const std::string before = Slurp(at("Take01.wav"));
+    const std::string before = ReadAll(at("Take01.wav"));
     Desk d(root_, book_);
-    d.open();
+    d.openSelected();
     uint32_t start3 = 0;
     QCOMPARE(d.engine.phrase.Get_Phrase_Point(3, start3), base::kRcOk);
     QVERIFY(start3 > 0);
@@ -416,7 +309,7 @@ class BookFilesTest : public QObject {
     const std::string data = before.substr(44);
     QCOMPARE(DataOf(at("Take01_1.wav")), data.substr(0, start3));
     QCOMPARE(DataOf(at("Take01_2.wav")), data.substr(start3));
-    QCOMPARE(Slurp(at("Take01.wav")), before);
+    QCOMPARE(ReadAll(at("Take01.wav")), before);
     QCOMPARE(d.view().m_FileName, std::string("Take01.wav"));
     auto* list = static_cast<QListWidget*>(d.c(id::kFileList));
     QCOMPARE(list->selectedItems().front()->text(), QString("Take01.wav"));
@@ -427,7 +320,7 @@ class BookFilesTest : public QObject {
     list->clearSelection();
     list->item(1)->setSelected(true);
     list->setCurrentRow(1);
-    d.open();
+    d.openSelected();
     uint16_t last = 0;
     int32_t mark = 0;
     QCOMPARE(d.engine.phrase.Get_PhraseNo(d.view().m_EndPoint, last, mark), base::kRcOk);
@@ -485,7 +378,7 @@ class BookFilesTest : public QObject {
     std::ofstream(at("B.wav.bak")) << "old";
     Desk d(root_, book_);
     auto* list = static_cast<QListWidget*>(d.c(id::kFileList));
-    d.open();  // A.wav
+    d.openSelected();  // A.wav
     // Another file: declined first, then deleted; A stays open.
     list->clearSelection();
     list->setCurrentRow(1);
@@ -501,7 +394,7 @@ class BookFilesTest : public QObject {
     const std::string trash = root_ + "/trash";
     QVERIFY(fs::exists(trash + "/files/B.wav") && fs::exists(trash + "/files/B.mrk"));
     QVERIFY(!fs::exists(at("B.wav.bak")));
-    const std::string info = Slurp(trash + "/info/B.wav.trashinfo");
+    const std::string info = ReadAll(trash + "/info/B.wav.trashinfo");
     QVERIFY2(info.find("[Trash Info]\nPath=" + at("B.wav") + "\nDeletionDate=") == 0, info.c_str());
     // The open file, through the engine.
     list->clearSelection();
@@ -525,7 +418,7 @@ class BookFilesTest : public QObject {
     fs::create_directories(other);
     WriteWav(other + "/Ch2.wav", Phrases({5, 20, 5}));
     WriteWav(at("Ch1.wav"), Phrases({5, 10, 5}));
-    Desk d(root_, book_, false);
+    Desk d(root_, book_, desk_test::NotStarted());
     d.view().StartUp(other + "/Ch2.wav", 44100);
     QCOMPARE(d.view().m_Folder, other);
     QCOMPARE(d.view().m_FileName, std::string("Ch2.wav"));

@@ -21,20 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
 #include "correction/rb_filter.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
 #include "platform/sample_source.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 namespace calib_test {
 
@@ -92,29 +81,6 @@ class MicSource final : public platform::SampleSource {
   }
 };
 
-inline void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-inline void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-inline void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
 // A book of 3 s: silence, a tone, silence.
 inline std::vector<int16_t> ShortBook() {
   std::vector<int16_t> out(3 * 22050, 0);
@@ -122,67 +88,12 @@ inline std::vector<int16_t> ShortBook() {
   return out;
 }
 
-struct Desk {
+struct Desk : desk_test::Desk {
   // root: a private folder; the book folder is root/book with one file a.wav.
   // presets: values put into the settings store before the desk starts.
   explicit Desk(const std::string& root, bool openBook = true,
                 const std::function<void(platform::Registry&)>& presets = {})
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, iconv),
-        reporter(log, prompter),
-        mic(std::make_shared<MicSource>()),
-        audio(Options(mic)),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva", "/book"})
-      std::filesystem::create_directories(root + d);
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    if (!std::filesystem::exists(root + "/book/a.wav")) WriteWav(root + "/book/a.wav", ShortBook());
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(root + "/book"));
-    if (presets) presets(settings);
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    view().StartUp();
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-    view().m_CheckpointMs = 10;
-    if (openBook) QVERIFY(view().OpenSelectedFile());
-    book = root + "/book/" + view().m_FileName;
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  static platform::SimAudioSystem::Options Options(std::shared_ptr<MicSource> mic) {
-    platform::SimAudioSystem::Options o;
-    o.input = std::move(mic);
-    return o;
-  }
-  app::CNarra_BoothView& view() { return frame->view(); }
-  QString text(int i) { return static_cast<QLabel*>(view().control(i))->text(); }
-  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &view();
-    QKeyEvent press(QEvent::KeyPress, k, m), release(QEvent::KeyRelease, k, m);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-  }
-  // Posts the next n device notifications, each handled before the next falls due.
-  void deliver(int n) {
-    for (int i = 0; i < n; ++i) {
-      audio.deliver(1);
-      QCoreApplication::processEvents();
-    }
-  }
-  // Delivers one notification at a time until done() or max; true when done.
-  bool deliverUntil(const std::function<bool()>& done, int max = 600) {
-    for (int i = 0; i < max && !done(); ++i) deliver(1);
-    return done();
-  }
+      : Desk(root, std::make_shared<MicSource>(), openBook, presets) {}
   // Runs a whole noise measurement from the menu; the sample count the microphone
   // had given when it started.
   size_t measureNoise() {
@@ -194,19 +105,28 @@ struct Desk {
     return start;
   }
 
-  platform::FileShell shell;
-  platform::IconvText iconv;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
   std::shared_ptr<MicSource> mic;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
-  std::string book;
+
+ private:
+  Desk(const std::string& root, std::shared_ptr<MicSource> source, bool openBook,
+       const std::function<void(platform::Registry&)>& presets)
+      : desk_test::Desk(root, root + "/book", Options(root, source, openBook, presets)),
+        mic(std::move(source)) {}
+  static desk_test::DeskOptions Options(const std::string& root, std::shared_ptr<MicSource> source,
+                                        bool openBook,
+                                        const std::function<void(platform::Registry&)>& presets) {
+    desk_test::DeskOptions o;
+    o.extraFolders = {"/book"};
+    o.presets = [root, presets](platform::Registry& settings) {
+      if (!std::filesystem::exists(root + "/book/a.wav"))
+        desk_test::WriteWav(root + "/book/a.wav", ShortBook());
+      if (presets) presets(settings);
+    };
+    o.audio.input = std::move(source);
+    o.checkpointMs = 10;
+    if (openBook) o.open = desk_test::DeskOptions::Open::Selected;
+    return o;
+  }
 };
 
 }  // namespace calib_test

@@ -11,50 +11,18 @@
 #include <memory>
 #include <string>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
 #include "app/progress_dialog.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 namespace {
 
 // A started desk over an empty book folder, with the key filter installed.
-struct Desk {
-  explicit Desk(const std::string& root)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        reporter(log, prompter),
-        audio(platform::SimAudioSystem::Options{}),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/book", "/share/moriva"})
-      std::filesystem::create_directories(root + d);
-    // The beep sample of the build, where the engine looks for it beside the program.
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(root + "/book"));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    frame->view().StartUp();
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
+struct Desk : desk_test::Desk {
+  explicit Desk(const std::string& root) : desk_test::Desk(root, root + "/book", Options()) {}
+  static desk_test::DeskOptions Options() {
+    desk_test::DeskOptions o;
+    o.extraFolders = {"/book"};
+    return o;
   }
   // Sends a press of key to the view, where the keyboard is while the frame has no
   // focus widget; true when the desk consumed it (the view's own filters never saw it).
@@ -75,18 +43,6 @@ struct Desk {
     return !spy.seen;
   }
   int size() { return frame->view().m_WindowSize; }
-
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
 };
 
 }  // namespace

@@ -22,122 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 namespace id = app::id;
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-// A WAV file of the given format holding bytes of samples.
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels = 1,
-              uint32_t rate = 22050) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, channels);
-  Put32(s, rate);
-  Put32(s, rate * channels * 2);
-  Put16(s, uint16_t(channels * 2));
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
-// Silence and tone by turns, in tenths of a second: silence, tone, silence, ...
-std::vector<int16_t> Phrases(std::initializer_list<int> tenths) {
-  std::vector<int16_t> out;
-  bool tone = false;
-  for (int t : tenths) {
-    size_t n = size_t(t) * 2205;
-    for (size_t i = 0; i < n; ++i) out.push_back(tone ? int16_t(i % 50 < 25 ? 12000 : -12000) : 0);
-    tone = !tone;
-  }
-  return out;
-}
-
-// One desk: the services, the engine and the frame, over a book folder.
-struct Desk {
-  explicit Desk(const std::string& root, const std::string& folder, bool start = true)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        reporter(log, prompter),
-        audio(platform::SimAudioSystem::Options{}),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva"})
-      std::filesystem::create_directories(root + d);
-    // The beep sample of the build, where the engine looks for it beside the program.
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    if (start) view().StartUp();
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  CNarra_BoothView& view() { return frame->view(); }
-  QWidget* c(int i) { return view().control(i); }
-  bool on(int i) { return view().enabled(i); }
-  // Opens the first file of the list as 決定 does.
-  void open() { QVERIFY(view().OpenSelectedFile()); }
-  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false,
-           QWidget* to = nullptr) {
-    QWidget* target =
-        to ? to : (QApplication::focusWidget() ? QApplication::focusWidget() : &view());
-    QKeyEvent press(QEvent::KeyPress, k, m, QString(), repeat);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, m, QString(), repeat);
-    QApplication::sendEvent(target, &release);
-  }
-  // Posts the next n device notifications and lets the view handle them.
-  void deliver(int n) {
-    audio.deliver(n);
-    QCoreApplication::processEvents();
-  }
-
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
-};
+using desk_test::Desk;
+using desk_test::Phrases;
+using desk_test::WriteWav;
 
 struct Rect {
   int id, x, y, w, h;
@@ -260,7 +154,7 @@ class NarraBoothViewTest : public QObject {
     // 44.1 kHz stereo: the format message, then playback only.
     WriteWav(book_ + "/b.wav", std::vector<int16_t>(44100 * 2 * 2, 0), 2, 44100);
     Desk desk(root_, book_);
-    desk.open();
+    desk.openSelected();
     QCOMPARE(desk.view().m_FileName, std::string("a.wav"));
     for (int b : {1001, 1002, 1003, 1004, 1019, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012,
                   1013, 1014, 1015, 1016, 1017})
@@ -273,7 +167,7 @@ class NarraBoothViewTest : public QObject {
     auto* list = static_cast<QListWidget*>(desk.c(1021));
     list->setCurrentRow(1);
     desk.prompter.expect("フォーマット形式が違う", platform::Answer::Ok);
-    desk.open();
+    desk.openSelected();
     QCOMPARE(desk.prompter.pending(), size_t(0));
     QCOMPARE(desk.view().m_FormatOk, 0);
     for (int b : {1005, 1006, 1009, 1011, 1113, 1007, 1008, 1004})
@@ -285,7 +179,7 @@ class NarraBoothViewTest : public QObject {
   void playbackRunsOnDeviceNotificationsToTheEnd() {
     makeBook({"a.wav"});
     Desk desk(root_, book_);
-    desk.open();
+    desk.openSelected();
     desk.key(Qt::Key_Space);
     QCOMPARE(desk.view().m_Flag_Run, 1);
     for (int b : {1000, 1001, 1002, 1003, 1004, 1007, 1008, 1016, 1017, 1019, 1113})
@@ -294,10 +188,10 @@ class NarraBoothViewTest : public QObject {
     QVERIFY(desk.view().CommandEnabled(32777));
     QVERIFY(!desk.view().CommandEnabled(32784));
     QVERIFY(!desk.view().CommandEnabled(32772));
-    desk.deliver(25);
+    desk.deliverAtOnce(25);
     QVERIFY(desk.view().m_NowPoint > 0);
     QVERIFY(desk.view().m_NowSec >= 1);
-    for (int i = 0; i < 400 && desk.view().m_Flag_Run; ++i) desk.deliver(1);
+    for (int i = 0; i < 400 && desk.view().m_Flag_Run; ++i) desk.deliverAtOnce(1);
     QCOMPARE(desk.view().m_Flag_Run, 0);
     QCOMPARE(desk.view().m_Flag_Stop, 1);
     QVERIFY(desk.on(1001));
@@ -307,7 +201,7 @@ class NarraBoothViewTest : public QObject {
   void keyMap() {
     makeBook({"a.wav", "n.wav"});
     Desk desk(root_, book_);
-    desk.open();
+    desk.openSelected();
     CNarra_BoothView& v = desk.view();
     // A repeated key other than Tab, the arrows, E and R is swallowed: D does not play.
     desk.key(Qt::Key_D, Qt::NoModifier, true);
@@ -316,7 +210,7 @@ class NarraBoothViewTest : public QObject {
     QCOMPARE(v.m_Flag_Run, 1);
     QCOMPARE(QApplication::focusWidget(), desk.c(1012));
     // Shift+A with HEAD disabled (playing) rewinds.
-    desk.deliver(30);
+    desk.deliverAtOnce(30);
     desk.key(Qt::Key_A, Qt::ShiftModifier);
     QCOMPARE(v.m_Flag_Rew, 1);
     QCOMPARE(v.m_Flag_Run, 0);
@@ -367,7 +261,7 @@ class NarraBoothViewTest : public QObject {
   void windTimerStopsExactlyAtEitherEnd() {
     makeBook({"a.wav"});
     Desk desk(root_, book_);
-    desk.open();
+    desk.openSelected();
     CNarra_BoothView& v = desk.view();
     // FWD at 10x: 5 s per tick; the book is 10 s long.
     v.OnFwdButton();
@@ -438,7 +332,7 @@ class NarraBoothViewTest : public QObject {
   void accessibleNamesAndValues() {
     makeBook({"a.wav"});
     Desk desk(root_, book_);
-    desk.open();
+    desk.openSelected();
     for (const Rect& r : kLayout) {
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(desk.c(r.id));
       QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(r.id)));
@@ -455,7 +349,7 @@ class NarraBoothViewTest : public QObject {
   }
 
   void volumeTrackbarsOverTheMixer() {
-    Desk desk(root_, book_, false);
+    Desk desk(root_, book_, desk_test::NotStarted());
     desk.settings.set("SOFTWARE\\ORV\\Moriva\\V01", "PlayVolume", platform::RegValue::Dword(32760));
     desk.audio.failNext(platform::SimFault::MixerWriteVolume, -1);
     desk.view().StartUp();
@@ -463,6 +357,34 @@ class NarraBoothViewTest : public QObject {
     QVERIFY(!desk.on(1026));
     QCOMPARE(static_cast<QLabel*>(desk.c(1054))->text(), QString::fromUtf8("再生Vol   －"));
     QCOMPARE(static_cast<QLabel*>(desk.c(1053))->text(), QString::fromUtf8("マイクVol －"));
+  }
+
+  // A first start (no volumes stored) keeps the devices' volumes; stored volumes are
+  // set on the devices.
+  void volumesOfAFirstStartAreTheDevicesOwn_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("first start") << false;
+    QTest::newRow("stored volumes") << true;
+  }
+  void volumesOfAFirstStartAreTheDevicesOwn() {
+    QFETCH(bool, stored);
+    Desk desk(root_, book_, desk_test::NotStarted());
+    auto& mixer = desk.audio.simMixer();
+    mixer.setValue(platform::SimMixer::kWaveOutVolume, 50000);
+    mixer.setValue(platform::SimMixer::kMicVolume, 30000);
+    if (stored) {
+      desk.settings.set("SOFTWARE\\ORV\\Moriva\\V01", "PlayVolume",
+                        platform::RegValue::Dword(1000));
+      desk.settings.set("SOFTWARE\\ORV\\Moriva\\V01", "MicVolume", platform::RegValue::Dword(2000));
+    }
+    desk.view().StartUp();
+    const uint32_t play = stored ? 1000 : 50000, mic = stored ? 2000 : 30000;
+    QCOMPARE(mixer.value(platform::SimMixer::kWaveOutVolume), play);
+    QCOMPARE(mixer.value(platform::SimMixer::kMicVolume), mic);
+    QCOMPARE(desk.view().m_PlayVolume, int(play));
+    QCOMPARE(desk.view().m_MicVolume, int(mic));
+    QCOMPARE(static_cast<QSlider*>(desk.c(1025))->value(), int(65535 - play));
+    QCOMPARE(static_cast<QSlider*>(desk.c(1026))->value(), int(65535 - mic));
   }
 
   void volumeTrackbarTopIsLoudest() {

@@ -14,22 +14,12 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
 #include "proofread/prof_file.h"
 #include "proofread/proofread_file_map.h"
 #include "proofread/ui/proof_screen_dlg.h"
 #include "proofread/ui/proof_time_event.h"
 #include "proofread/ui/time_correct_dlg.h"
+#include "support/desk_fixture.h"
 #include "support/test_support.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,49 +29,25 @@ using proofread::C_ctlProofread;
 
 namespace {
 
+// A book of seconds: 0.1 s of a tone (3000) and 0.1 s of silence by turns.
 void WriteWav(const std::string& path, uint32_t seconds) {
-  const uint32_t data = seconds * 44100;
-  std::string s = "RIFF";
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  auto u16 = [&](uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); };
-  u32(36 + data);
-  s += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  s += "data";
-  u32(data);
-  for (uint32_t i = 0; i < data / 2; ++i) u16(uint16_t(i % 4410 < 2205 ? 3000 : 0));
-  std::ofstream(path, std::ios::binary) << s;
+  std::vector<int16_t> samples(size_t(seconds) * 22050);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i % 4410 < 2205 ? 3000 : 0);
+  desk_test::WriteWav(path, samples);
 }
 
-struct Desk {
+// The desk without its key filter, shown but not waited on to be active.
+struct Desk : desk_test::Desk {
   Desk(const std::string& root, const std::string& folder)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        reporter(log, prompter),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva", "/tmp", "/trash"})
-      std::filesystem::create_directories(root + d);
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    view().StartUp();
-    view().m_CheckpointMs = 10;
-    frame->show();
+      : desk_test::Desk(root, folder, Options()) {}
+  static desk_test::DeskOptions Options() {
+    desk_test::DeskOptions o;
+    o.extraFolders = {"/tmp", "/trash"};
+    o.keyFilter = false;
+    o.activate = false;
+    o.checkpointMs = 10;
+    return o;
   }
-  ~Desk() { frame->close(); }
-  CNarra_BoothView& view() { return frame->view(); }
   void open(const std::string& name) {
     auto* list = static_cast<QListWidget*>(view().control(app::id::kFileList));
     const auto found = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
@@ -92,22 +58,6 @@ struct Desk {
     QVERIFY(view().OpenSelectedFile());
   }
   proofread::CProofScreenDlg* screen() { return view().m_pProofScreen; }
-  std::vector<std::string> prompts() {
-    std::vector<std::string> texts;
-    for (const platform::Prompt& p : prompter.prompts()) texts.push_back(p.text);
-    prompter.clear();
-    return texts;
-  }
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
 };
 
 using Texts = std::vector<std::string>;

@@ -28,22 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
 #include "correction/ui/level_meter.h"
 #include "correction/ui/volume_dialog.h"
 #include "phrase/ui/waveform_ctrl.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/pcm_file_source.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 using phrase::CWaveformCtrl;
@@ -54,47 +42,9 @@ namespace {
 constexpr uint16_t kNone = 0xFFFF;
 const std::vector<uint32_t> kTable = {0, 17640, 105840, 216090, 330750};
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-// Silence and tone by turns, in tenths of a second; the k-th tone has amplitude amps[k].
-std::vector<int16_t> Phrases(std::initializer_list<int> tenths, std::initializer_list<int> amps) {
-  std::vector<int16_t> out;
-  bool tone = false;
-  auto amp = amps.begin();
-  for (int t : tenths) {
-    const size_t n = size_t(t) * 2205;
-    const int a = tone ? *amp++ : 0;
-    for (size_t i = 0; i < n; ++i) out.push_back(int16_t(i % 50 < 25 ? a : -a));
-    tone = !tone;
-  }
-  return out;
-}
-
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using desk_test::Phrases;
+using desk_test::ReadAll;
+using desk_test::WriteWav;
 
 // The samples of a 44-byte-header WAV file.
 std::vector<int16_t> SamplesOf(const std::string& path) {
@@ -104,51 +54,19 @@ std::vector<int16_t> SamplesOf(const std::string& path) {
   return out;
 }
 
-// One desk over a book folder; the microphone plays mic (when given) once.
-struct Desk {
+// One desk over a book folder with its first file open; the microphone plays mic
+// (when given) once.
+struct Desk : desk_test::Desk {
   Desk(const std::string& root, const std::string& folder, const std::string& mic = {})
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        prompter([](const platform::Prompt& p) {
-          QFAIL(qPrintable(QString::fromStdString("unexpected prompt: " + p.text)));
-        }),
-        reporter(log, prompter),
-        audio(Options(mic)),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva", "/tmp"})
-      std::filesystem::create_directories(root + d);
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    view().StartUp();
-    view().m_CheckpointMs = 10;
-    view().m_TestRecFlag = 2;  // recording allowed with neutral correction
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-    static_cast<QListWidget*>(view().control(id::kFileList))->setCurrentRow(0);
-    QVERIFY(view().OpenSelectedFile());
-    book = folder + "/" + view().m_FileName;
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  static platform::SimAudioSystem::Options Options(const std::string& mic) {
-    platform::SimAudioSystem::Options o;
-    if (mic.empty()) return o;
-    auto source = std::make_shared<platform::PcmFileSource>();
-    source->open(mic, 44, std::filesystem::file_size(mic) - 44);
-    o.input = source;
+      : desk_test::Desk(root, folder, Options(mic)) {}
+  static desk_test::DeskOptions Options(const std::string& mic) {
+    desk_test::DeskOptions o = desk_test::Editing();
+    o.audio = desk_test::MicFile(mic);
+    o.failOnUnexpectedPrompt = true;
+    o.testRecFlag = 2;  // recording allowed with neutral correction
+    o.open = desk_test::DeskOptions::Open::FirstRow;
     return o;
   }
-  CNarra_BoothView& view() { return frame->view(); }
   CWaveformCtrl& wave() { return *view().waveform(); }
   correction::LevelMeter& meter(int i) { return *view().levelMeter(i); }
   // A click on the waveform at a column (the view is not scrolled), with Shift or not.
@@ -168,17 +86,6 @@ struct Desk {
   }
   void selection(uint32_t& start, uint32_t& end, uint32_t& moving) {
     QCOMPARE(wave().GetSelection(start, end, moving), 1);
-  }
-  void checkpointGone() {
-    QTRY_VERIFY(!view().checkpointShown());
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-  }
-  void deliver(int n) {
-    for (int i = 0; i < n; ++i) {
-      audio.deliver(1);
-      QCoreApplication::processEvents();
-    }
   }
   // UNDO, answered Yes: the book is restored and opened again.
   void undo() {
@@ -203,18 +110,6 @@ struct Desk {
     });
   }
 
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
-  std::string book;
   std::string volumeText;
 };
 

@@ -21,20 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
 #include "app/ui/status_panel.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/pcm_file_source.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 using app::StatusPanel;
@@ -44,48 +32,9 @@ namespace {
 
 constexpr uint32_t kBlock = 4410;
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
-// Silence and tone by turns, in tenths of a second; period sets the tone's pitch.
-std::vector<int16_t> Phrases(std::initializer_list<int> tenths, int period = 50) {
-  std::vector<int16_t> out;
-  bool tone = false;
-  for (int t : tenths) {
-    size_t n = size_t(t) * 2205;
-    for (size_t i = 0; i < n; ++i)
-      out.push_back(tone ? int16_t(int(i) % period < period / 2 ? 12000 : -12000) : 0);
-    tone = !tone;
-  }
-  return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using desk_test::Phrases;
+using desk_test::ReadAll;
+using desk_test::WriteWav;
 
 // The bytes of a WAV file's "data" chunk (the chunks walked from the RIFF header).
 std::string DataOf(const std::string& path) {
@@ -115,71 +64,25 @@ std::vector<uint32_t> MarkFileTable(const std::string& path) {
   return table;
 }
 
-// One desk over a book folder; the microphone plays mic.wav once, then silence.
-struct Desk {
+// One desk over a book folder with its file open; the microphone plays mic.wav once,
+// then silence.
+struct Desk : desk_test::Desk {
   Desk(const std::string& root, const std::string& folder, const std::string& mic)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, iconv),
-        reporter(log, prompter),
-        audio(Options(mic)),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva"})
-      std::filesystem::create_directories(root + d);
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    view().StartUp();
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+      : desk_test::Desk(root, folder, Options(mic)) {}
+  static desk_test::DeskOptions Options(const std::string& mic) {
+    desk_test::DeskOptions o;
+    o.audio = desk_test::MicFile(mic);
     // The last test recording failed: recording is allowed with neutral correction.
-    view().m_TestRecFlag = 2;
-    view().m_CheckpointMs = 10;
-    QVERIFY(view().OpenSelectedFile());
-    book = folder + "/" + view().m_FileName;
-  }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  static platform::SimAudioSystem::Options Options(const std::string& mic) {
-    auto source = std::make_shared<platform::PcmFileSource>();
-    source->open(mic, 44, std::filesystem::file_size(mic) - 44);
-    platform::SimAudioSystem::Options o;
-    o.input = source;
+    o.testRecFlag = 2;
+    o.checkpointMs = 10;
+    o.open = desk_test::DeskOptions::Open::Selected;
     return o;
   }
-  CNarra_BoothView& view() { return frame->view(); }
-  QString text(int i) { return static_cast<QLabel*>(view().control(i))->text(); }
-  void send(QEvent::Type type, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &view();
-    QKeyEvent e(type, k, m);
-    QApplication::sendEvent(target, &e);
-  }
+  // Press and release, each to the focus widget of its moment.
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     send(QEvent::KeyPress, k, m);
     send(QEvent::KeyRelease, k, m);
   }
-  // Posts the next n device notifications one at a time, each handled before the
-  // next falls due (as the device re-queues a buffer only once it is handled).
-  void deliver(int n) {
-    for (int i = 0; i < n; ++i) {
-      audio.deliver(1);
-      QCoreApplication::processEvents();
-    }
-  }
-  // Delivers one notification at a time until done() or max; true when done.
-  bool deliverUntil(const std::function<bool()>& done, int max = 600) {
-    for (int i = 0; i < max && !done(); ++i) deliver(1);
-    return done();
-  }
-  const base::RunState& run() { return engine.manager.State(); }
   // The desk takes keys again once the undo checkpoint has gone.
   bool checkpointOver() {
     return QTest::qWaitFor([&] { return frame->isEnabled() && !view().checkpointShown(); }, 3000);
@@ -203,19 +106,6 @@ struct Desk {
     QCOMPARE(text(id::kNowNo), QString::number(no));
     QCOMPARE(view().m_TotalSec, int(data.size() / 44100));
   }
-
-  platform::FileShell shell;
-  platform::IconvText iconv;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
-  std::string book;
 };
 
 // The book: 10 s, four phrases of tone between silences.
@@ -577,7 +467,8 @@ class TransportTest : public QObject {
         desk.deliver(1);
         ++delivered;
       }
-      QVERIFY2(delivered >= 10, qPrintable(QString("run %1 ended after %2 buffers").arg(run).arg(delivered)));
+      QVERIFY2(delivered >= 10,
+               qPrintable(QString("run %1 ended after %2 buffers").arg(run).arg(delivered)));
       QCOMPARE(v.m_NowPoint, v.m_EndPoint);
     }
     QCOMPARE(desk.prompter.unexpected(), size_t(0));

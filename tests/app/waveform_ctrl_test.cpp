@@ -28,6 +28,7 @@
 #include "platform/posix/file_shell.h"
 #include "platform/posix/iconv_text.h"
 #include "platform/sim/scripted_prompter.h"
+#include "support/desk_fixture.h"
 
 using phrase::CWaveformCtrl;
 
@@ -36,29 +37,8 @@ namespace {
 constexpr int kW = 606, kH = 131;  // the control's size on the desk
 constexpr int kSamplesPerColumn = 2205;
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
 // A recording-format WAV file (mono, 22050 Hz, 16-bit) holding these samples.
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
+using desk_test::WriteWav;
 
 using SampleFn = std::function<int16_t(int column, int index)>;
 

@@ -16,19 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/key_filter.h"
-#include "app/main_frame.h"
-#include "app/narra_booth_view.h"
-#include "audio/audio_engine.h"
-#include "base/error_log.h"
-#include "base/reporter.h"
 #include "phrase/ui/waveform_ctrl.h"
-#include "platform/posix/file_shell.h"
-#include "platform/posix/iconv_text.h"
-#include "platform/posix/memory_registry.h"
-#include "platform/sim/recording_progress.h"
-#include "platform/sim/scripted_prompter.h"
-#include "platform/sim/sim_audio_system.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 using phrase::CWaveformCtrl;
@@ -36,76 +25,21 @@ namespace id = app::id;
 
 namespace {
 
-void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
+using desk_test::Phrases;
+using desk_test::WriteWav;
 
-void WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::string s = "RIFF";
-  const uint32_t data = uint32_t(samples.size() * 2);
-  Put32(s, 36 + data);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, data);
-  s.append(reinterpret_cast<const char*>(samples.data()), data);
-  std::ofstream(path, std::ios::binary) << s;
-}
-
-// Silence and tone by turns, in tenths of a second: silence, tone, silence, ...
-std::vector<int16_t> Phrases(std::initializer_list<int> tenths) {
-  std::vector<int16_t> out;
-  bool tone = false;
-  for (int t : tenths) {
-    size_t n = size_t(t) * 2205;
-    for (size_t i = 0; i < n; ++i) out.push_back(tone ? int16_t(i % 50 < 25 ? 12000 : -12000) : 0);
-    tone = !tone;
-  }
-  return out;
-}
-
-// One desk: the services, the engine and the frame, over a book folder.
-struct Desk {
+// One desk over a book folder; a prompt nothing scripted fails the test.
+struct Desk : desk_test::Desk {
   Desk(const std::string& root, const std::string& folder)
-      : shell(platform::FileShell::Folders{root + "/documents", root + "/data", root + "/tmp",
-                                           root + "/program", root + "/trash"}),
-        log(shell, text),
-        prompter([](const platform::Prompt& p) {
-          QFAIL(qPrintable(QString::fromStdString("unexpected prompt: " + p.text)));
-        }),
-        reporter(log, prompter),
-        audio(platform::SimAudioSystem::Options{}),
-        engine(reporter, shell, progress, audio, settings) {
-    for (const char* d : {"/documents", "/data", "/program", "/share/moriva"})
-      std::filesystem::create_directories(root + d);
-    std::filesystem::copy_file(
-        QCoreApplication::applicationDirPath().toStdString() + "/../../share/moriva/beep.data",
-        root + "/share/moriva/beep.data", std::filesystem::copy_options::overwrite_existing);
-    settings.set("SOFTWARE\\ORV\\Moriva\\V01", "Folder", platform::RegValue::Sz(folder));
-    frame = std::make_unique<app::CMainFrame>(
-        app::ViewServices{engine, reporter, shell, settings, audio}, true);
-    keys = std::make_unique<app::CKeyFilter>(*frame);
-    qApp->installEventFilter(keys.get());
-    view().StartUp();
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+      : desk_test::Desk(root, folder, Options()) {}
+  static desk_test::DeskOptions Options() {
+    desk_test::DeskOptions o;
+    o.failOnUnexpectedPrompt = true;
+    return o;
   }
-  ~Desk() {
-    qApp->removeEventFilter(keys.get());
-    frame->close();
-  }
-  CNarra_BoothView& view() { return frame->view(); }
   CWaveformCtrl& wave() { return *static_cast<CWaveformCtrl*>(view().control(id::kWaveform)); }
   QScrollBar& bar() { return *static_cast<QScrollBar*>(view().control(id::kWaveScroll)); }
-  QString nowText() { return static_cast<QLabel*>(view().control(id::kNowTime))->text(); }
+  QString nowText() { return text(id::kNowTime); }
   void click(int x) {
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent e(type, QPointF(x, 60), wave().mapToGlobal(QPointF(x, 60)), Qt::LeftButton,
@@ -114,18 +48,6 @@ struct Desk {
       QApplication::sendEvent(&wave(), &e);
     }
   }
-
-  platform::FileShell shell;
-  platform::IconvText text;
-  base::c_error_log log;
-  platform::ScriptedPrompter prompter;
-  base::c_reporter reporter;
-  platform::RecordingProgress progress;
-  platform::MemoryRegistry settings;
-  platform::SimAudioSystem audio;
-  audio::c_audio_engine engine;
-  std::unique_ptr<app::CMainFrame> frame;
-  std::unique_ptr<app::CKeyFilter> keys;
 };
 
 QColor Px(CWaveformCtrl& w, int x, int y) {
