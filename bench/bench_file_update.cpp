@@ -29,20 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when the update turns from the rebuild to the checkpoint.
-class TimingProgress final : public platform::Progress {
- public:
-  bool create() override { return true; }
-  void setCaption(const std::string& caption) override {
-    if (caption.rfind("Undo", 0) == 0) checkpoint = Clock::now();
-  }
-  void setRange(int, int) override {}
-  void setStep(int) override {}
-  void stepTo(int) override {}
-  void setPos(int) override {}
-  void close() override {}
-  Clock::time_point checkpoint;
-};
+using bench::TimingProgress;
 
 }  // namespace
 

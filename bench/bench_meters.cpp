@@ -94,20 +94,7 @@ void BM_CpSyncHour(benchmark::State& state) {
 }
 BENCHMARK(BM_CpSyncHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Notes when the update turns from the rebuild to the undo checkpoint.
-class TimingProgress final : public platform::Progress {
- public:
-  bool create() override { return true; }
-  void setCaption(const std::string& caption) override {
-    if (caption.rfind("Undo", 0) == 0) checkpoint = Clock::now();
-  }
-  void setRange(int, int) override {}
-  void setStep(int) override {}
-  void stepTo(int) override {}
-  void setPos(int) override {}
-  void close() override {}
-  Clock::time_point checkpoint;
-};
+using bench::TimingProgress;
 
 void BM_RangeGainHour(benchmark::State& state) {
   const std::string work = bench::DataFolder() + "/range";

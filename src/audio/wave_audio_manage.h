@@ -29,25 +29,10 @@
 #include "platform/event_sink.h"
 #include "platform/wave_header.h"
 
-namespace base {
-class c_reporter;
-}
-namespace platform {
-class Shell;
-class Progress;
-}  // namespace platform
-namespace phrase {
-class c_phrase_manage;
-}
-namespace correction {
-class RBFilter;
-}
-
+// The engine classes it works with are declared by book_file_update.h.
 namespace audio {
 
-class c_play_wave_file_operation;
 class c_rec_wave_file_operation;
-struct BookFiles;
 
 class c_wave_audio_manage : private base::RunState, private BookTransport {
  public:

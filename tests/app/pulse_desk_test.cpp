@@ -44,12 +44,16 @@
 #include "platform/posix/memory_registry.h"
 #include "platform/sim/recording_progress.h"
 #include "platform/sim/scripted_prompter.h"
+#include "support/desk_fixture.h"
 
 using app::CNarra_BoothView;
 using app::StatusPanel;
 namespace id = app::id;
 
 namespace {
+
+using desk_test::DataOf;
+using desk_test::ReadAll;
 
 constexpr uint32_t kBytesPerSec = 44100;
 constexpr double kPi = 3.14159265358979323846;
@@ -85,30 +89,11 @@ std::vector<int16_t> Phrases(std::initializer_list<int> tenths) {
   bool tone = false;
   for (int t : tenths) {
     size_t n = size_t(t) * 2205;
-    for (size_t i = 0; i < n; ++i) out.push_back(tone ? int16_t(int(i) % 50 < 25 ? 12000 : -12000) : 0);
+    for (size_t i = 0; i < n; ++i)
+      out.push_back(tone ? int16_t(int(i) % 50 < 25 ? 12000 : -12000) : 0);
     tone = !tone;
   }
   return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The bytes of a WAV file's "data" chunk (the chunks walked from the RIFF header).
-std::string DataOf(const std::string& path) {
-  const std::string f = ReadAll(path);
-  size_t at = 12;
-  while (at + 8 <= f.size()) {
-    uint32_t len = 0;
-    std::memcpy(&len, f.data() + at + 4, 4);
-    if (f.compare(at, 4, "data") == 0) return f.substr(at + 8, len);
-    at += 8 + len + (len & 1);
-  }
-  return {};
 }
 
 // The largest sample magnitude of 16-bit PCM bytes.
@@ -129,8 +114,10 @@ std::vector<uint32_t> MarkFileTable(const std::string& path) {
   bool inTable = false;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("phrase information", 0) == 0) inTable = true;
-    else if (inTable && !line.empty()) table.push_back(uint32_t(std::stoul(line)));
+    if (line.rfind("phrase information", 0) == 0)
+      inTable = true;
+    else if (inTable && !line.empty())
+      table.push_back(uint32_t(std::stoul(line)));
   }
   return table;
 }
@@ -163,7 +150,8 @@ class Narrator {
     tone_.resize(kSamples);
     for (size_t i = 0; i < kSamples; ++i) {
       const double fade = std::min(1.0, double(std::min(i, kSamples - i)) / 220.0);
-      tone_[i] = int16_t(std::lround(0.4 * 32767 * fade * std::sin(2 * kPi * 440 * double(i) / 22050)));
+      tone_[i] =
+          int16_t(std::lround(0.4 * 32767 * fade * std::sin(2 * kPi * 440 * double(i) / 22050)));
     }
     silence_.assign(kSamples, 0);
     headers_.resize(40);
@@ -176,7 +164,8 @@ class Narrator {
   }
   // True when the pattern is queued and playing.
   bool start() {
-    if (!audio_ || audio_->openPlayback(platform::kDefaultDevice, platform::PcmFormat{}, nullptr, device_) != 0)
+    if (!audio_ || audio_->openPlayback(platform::kDefaultDevice, platform::PcmFormat{}, nullptr,
+                                        device_) != 0)
       return false;
     for (size_t i = 0; i < headers_.size(); ++i) {
       platform::WaveHeader& h = headers_[i];
@@ -214,7 +203,8 @@ struct Desk {
         reporter(log, prompter),
         choice(app::AudioChoice::Make("pulse", log)) {
     QVERIFY2(choice.audio && !choice.simulated, choice.error.c_str());
-    engine = std::make_unique<audio::c_audio_engine>(reporter, shell, progress, *choice.audio, settings);
+    engine =
+        std::make_unique<audio::c_audio_engine>(reporter, shell, progress, *choice.audio, settings);
     for (const char* d : {"/documents", "/data", "/program", "/tmp", "/share/moriva"})
       std::filesystem::create_directories(root + d);
     std::filesystem::copy_file(
@@ -273,7 +263,9 @@ struct Desk {
   void accelerator(int k) { QTest::keyClick(frame.get(), Qt::Key(k), Qt::ShiftModifier); }
   // The device notifications arrive from the server's thread: the event loop runs
   // until done() or the deadline.
-  bool waitFor(const std::function<bool()>& done, int ms = kDeadlineMs) { return QTest::qWaitFor(done, ms); }
+  bool waitFor(const std::function<bool()>& done, int ms = kDeadlineMs) {
+    return QTest::qWaitFor(done, ms);
+  }
   // The desk takes keys again once the undo checkpoint has gone.
   bool checkpointOver() {
     return waitFor([&] { return frame->isEnabled() && !view().checkpointShown(); }) && activate();
@@ -314,7 +306,6 @@ struct Desk {
   bool ready = false;
 };
 
-
 }  // namespace
 
 class PulseDeskTest : public QObject {
@@ -343,9 +334,9 @@ class PulseDeskTest : public QObject {
     QVERIFY(narrator.start());
     int loudest = -100;
     QVERIFY2(desk.waitFor([&] {
-               loudest = std::max(loudest, v.m_InputLevel);
-               return loudest > -30;
-             }),
+      loudest = std::max(loudest, v.m_InputLevel);
+      return loudest > -30;
+    }),
              qPrintable(QString("the standby meter never heard the narrator: %1 dB").arg(loudest)));
     QCOMPARE(DataOf(desk.book), before);  // standby writes nothing
     QCOMPARE(v.m_EndPoint, uint32_t(before.size()));
@@ -359,9 +350,10 @@ class PulseDeskTest : public QObject {
     QCOMPARE(v.m_Flag_Rec, 1);
     // The displays follow the take while it runs (polled: they change each second).
     QVERIFY2(desk.waitFor([&] {
-               const int total = int(v.m_EndPoint / kBytesPerSec);
-               return desk.text(id::kTotalTime) == Hms(total, "") && desk.text(id::kNowTime) == Hms(total, "/");
-             }),
+      const int total = int(v.m_EndPoint / kBytesPerSec);
+      return desk.text(id::kTotalTime) == Hms(total, "") &&
+             desk.text(id::kNowTime) == Hms(total, "/");
+    }),
              qPrintable(desk.text(id::kNowTime) + desk.text(id::kTotalTime)));
 
     desk.key(Qt::Key_H);
@@ -376,8 +368,9 @@ class PulseDeskTest : public QObject {
     // What the monitor gave is in the book: the narrator's tone, and a phrase of it.
     const int peak = Peak(after.substr(before.size()));
     QVERIFY2(peak > 4000, qPrintable(QString("the take's peak is %1").arg(peak)));
-    QVERIFY2(desk.table().size() > phrasesBefore,
-             qPrintable(QString("%1 phrases, %2 before").arg(desk.table().size()).arg(phrasesBefore)));
+    QVERIFY2(
+        desk.table().size() > phrasesBefore,
+        qPrintable(QString("%1 phrases, %2 before").arg(desk.table().size()).arg(phrasesBefore)));
     desk.checkAgree();
     QVERIFY(v.enabled(id::kUndo));
     QVERIFY(std::filesystem::exists(desk.book + ".bak"));
@@ -424,9 +417,9 @@ class PulseDeskTest : public QObject {
     QCOMPARE(v.m_StatusMode, int(StatusPanel::kPlaying));
     int loudest = -100;
     QVERIFY2(desk.waitFor([&] {
-               loudest = std::max(loudest, v.m_OutputLevel);
-               return loudest > -30 && v.m_NowPoint >= from + kBytesPerSec / 2;
-             }),
+      loudest = std::max(loudest, v.m_OutputLevel);
+      return loudest > -30 && v.m_NowPoint >= from + kBytesPerSec / 2;
+    }),
              qPrintable(QString("at %1 from %2, %3 dB").arg(v.m_NowPoint).arg(from).arg(loudest)));
     QCOMPARE(v.m_Flag_Run, 1);
     desk.key(Qt::Key_H);
@@ -465,7 +458,11 @@ class PulseDeskTest : public QObject {
       QVERIFY(v.enabled(id::kPlay));
       QVERIFY2(ms >= 800 && v.m_NowPoint == v.m_EndPoint,
                qPrintable(QString("run %1 from %2 ended after %3 ms at %4 of %5")
-                              .arg(run).arg(from).arg(ms).arg(v.m_NowPoint).arg(v.m_EndPoint)));
+                              .arg(run)
+                              .arg(from)
+                              .arg(ms)
+                              .arg(v.m_NowPoint)
+                              .arg(v.m_EndPoint)));
     }
     QCOMPARE(desk.prompter.unexpected(), size_t(0));
   }

@@ -36,18 +36,7 @@ using desk_test::Phrases;
 using desk_test::ReadAll;
 using desk_test::WriteWav;
 
-// The bytes of a WAV file's "data" chunk (the chunks walked from the RIFF header).
-std::string DataOf(const std::string& path) {
-  const std::string f = ReadAll(path);
-  size_t at = 12;
-  while (at + 8 <= f.size()) {
-    uint32_t len = 0;
-    std::memcpy(&len, f.data() + at + 4, 4);
-    if (f.compare(at, 4, "data") == 0) return f.substr(at + 8, len);
-    at += 8 + len + (len & 1);
-  }
-  return {};
-}
+using desk_test::DataOf;
 
 // The phrase table of a mark file (the lines after the "phrase information" line).
 std::vector<uint32_t> MarkFileTable(const std::string& path) {

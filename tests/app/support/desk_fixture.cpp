@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -55,6 +56,18 @@ std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string DataOf(const std::string& path) {
+  const std::string f = ReadAll(path);
+  size_t at = 12;
+  while (at + 8 <= f.size()) {
+    uint32_t len = 0;
+    std::memcpy(&len, f.data() + at + 4, 4);
+    if (f.compare(at, 4, "data") == 0) return f.substr(at + 8, len);
+    at += 8 + len + (len & 1);
+  }
+  return {};
 }
 
 platform::SimAudioSystem::Options MicFile(const std::string& path) {

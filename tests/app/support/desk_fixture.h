@@ -45,6 +45,8 @@ std::vector<int16_t> Phrases(std::initializer_list<int> tenths, std::initializer
 
 // Every byte of a file ("" when it cannot be read).
 std::string ReadAll(const std::string& path);
+// The bytes of a WAV file's "data" chunk (the chunks walked from the RIFF header).
+std::string DataOf(const std::string& path);
 
 // Devices whose microphone plays the samples of the WAV file at path (after its
 // 44-byte header) once, then silence; path "": the devices' own silent microphone.
